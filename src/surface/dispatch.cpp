@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "scanning/operations.h"
 #include "surface/notices.h"
 #include "surface/print_flow.h"
 #include "surface/saving.h"
@@ -80,6 +81,8 @@ std::uint16_t round_copies(double value) {
   return static_cast<std::uint16_t>(whole);
 }
 
+// Every kind has its own arm and there is no generic one, so a new kind
+// without a handler fails to compile instead of being swallowed.
 void dispatch(Pagora& app, Message message) {
   auto printing = app.services.printing;
   std::visit(
@@ -135,8 +138,23 @@ void dispatch(Pagora& app, Message message) {
           [&](ChoosePrintPrinter& m) { choose_print_printer(app, std::move(m.queue_name)); },
           [&](PrintDocument) { print_document(app); },
           [&](ClosePrintDocument) { close_print_document(app); },
-          // The scanning kinds run the scanned-document operations.
-          [&](auto&) {},
+          [&](ShowScan) { scanning::show_scan(app); },
+          [&](SelectScanner& m) { scanning::select_scanner(app, std::move(m)); },
+          [&](StartScan) { scanning::start_scan(app); },
+          [&](ScanFinished& m) { scanning::scan_finished(app, std::move(m)); },
+          [&](SaveScannedPage) { scanning::save_scanned_page(app); },
+          [&](SaveScannedDocument) { scanning::save_scanned_document(app); },
+          [&](CopyRecognizedText) { scanning::copy_recognized_text(app); },
+          [&](ScanAnotherPage) { scanning::scan_another_page(app); },
+          [&](PreviousPage) { scanning::previous_page(app); },
+          [&](NextPage) { scanning::next_page(app); },
+          [&](MovePageEarlier) { scanning::move_page_earlier(app); },
+          [&](MovePageLater) { scanning::move_page_later(app); },
+          [&](RemovePage) { scanning::remove_page(app); },
+          [&](RotatePage) { scanning::rotate_page(app); },
+          [&](ApplyCrop) { scanning::apply_crop(app); },
+          [&](RecognizeText) { scanning::recognize_text(app); },
+          [&](RecognitionFinished& m) { scanning::recognition_finished(app, std::move(m)); },
       },
       message);
 }
