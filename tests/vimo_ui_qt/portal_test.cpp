@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
@@ -136,6 +137,19 @@ TEST_F(PortalTest, SaveFileSuggestsTheNameAndCancelIsCancelled) {
   EXPECT_FALSE(call.options.contains("filters"));
   fake.respond(0, response(1, {}));
   EXPECT_EQ(wait_answer(rx), "cancelled");
+}
+
+TEST_F(PortalTest, ARequestSentFromAnotherThreadStillAsksAndIsAnswered) {
+  FakePortal fake;
+  ASSERT_TRUE(fake.start());
+  auto portal = make_desktop_portal();
+  std::optional<OneshotReceiver<PickAnswer>> rx;
+  std::thread([&] { rx = save_request().send(*portal); }).join();
+  ASSERT_TRUE(rx.has_value());
+  ASSERT_TRUE(wait_calls(fake, 1));
+  EXPECT_EQ(fake.calls()[0].options.value("current_name").toString(), "Scanned page.png");
+  fake.respond(0, response(0, {"file:///tmp/from%20a%20worker.png"}));
+  EXPECT_EQ(wait_answer(*rx), "picked /tmp/from a worker.png");
 }
 
 TEST_F(PortalTest, EveryKindOfAnswerGivesExactlyOneAnswer) {
