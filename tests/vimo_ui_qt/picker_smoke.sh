@@ -10,6 +10,7 @@ if [ "${1:-}" != "--inside" ]; then
   exec xvfb-run -a -s "-screen 0 1600x1200x24" dbus-run-session -- "$0" --inside "$@"
 fi
 program=$2
+. "$(dirname "$0")/window_helpers.sh"
 work=$(mktemp -d)
 pid=
 fail() {
@@ -44,11 +45,6 @@ answer=$(grep '^picked ' "$work/out")
 [ "$answer" = "picked $chosen" ] || fail "answer '$answer', expected 'picked $chosen'"
 echo "$answer"
 
-xdotool windowfocus --sync "$window"
-xdotool key --clearmodifiers ctrl+q
-status=0
-timeout 10 sh -c "while kill -0 $pid 2>/dev/null; do sleep 0.1; done" || fail "still running 10 s after ctrl+q"
-wait "$pid" || status=$?
-[ "$status" -eq 0 ] || fail "exit status $status"
+quit_with_shortcut "$window"
 rm -rf "$work"
 echo "closed cleanly"

@@ -91,20 +91,28 @@ class PortalTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session"; }
 
-  // Starts the fake and waits until `calls` calls reached it.
-  static bool wait_calls(const FakePortal& fake, std::size_t calls) {
-    return run_until([&] { return fake.calls().size() >= calls; });
+  // A fake portal on the bus and the picker that asks it.
+  void start_fake(FakePortal::Reply reply = FakePortal::Reply::Handle) {
+    fake = std::make_unique<FakePortal>(reply);
+    ASSERT_TRUE(fake->start());
+    portal = make_desktop_portal();
   }
+
+  // Waits until `calls` calls reached the fake.
+  bool wait_calls(std::size_t calls) const {
+    return run_until([&] { return fake->calls().size() >= calls; });
+  }
+
+  std::unique_ptr<FakePortal> fake;
+  std::shared_ptr<Portal> portal;
 };
 
 TEST_F(PortalTest, OpenFileAsksWithTheRequestAndAPickIsALocalPath) {
-  FakePortal fake;
-  ASSERT_TRUE(fake.start());
-  auto portal = make_desktop_portal();
+  start_fake();
   auto rx = document_request().send(*portal);
-  ASSERT_TRUE(wait_calls(fake, 1));
+  ASSERT_TRUE(wait_calls(1));
 
-  const auto call = fake.calls()[0];
+  const auto call = fake->calls()[0];
   EXPECT_EQ(call.method, "OpenFile");
   EXPECT_EQ(call.title, "Choose a document to print");
   EXPECT_EQ(call.options.value("accept_label").toString(), "Choose");
@@ -119,36 +127,32 @@ TEST_F(PortalTest, OpenFileAsksWithTheRequestAndAPickIsALocalPath) {
   EXPECT_TRUE(call.request_path.endsWith("/" + token)) << call.request_path.toStdString();
 
   EXPECT_TRUE(still_waiting(rx, 100));
-  fake.respond(0, response(0, {QString::fromStdString(uri_with_spaces_and_accents)}));
+  fake->respond(0, response(0, {QString::fromStdString(uri_with_spaces_and_accents)}));
   EXPECT_EQ(wait_answer(rx), "picked " + path_with_spaces_and_accents);
 }
 
 TEST_F(PortalTest, SaveFileSuggestsTheNameAndCancelIsCancelled) {
-  FakePortal fake;
-  ASSERT_TRUE(fake.start());
-  auto portal = make_desktop_portal();
+  start_fake();
   auto rx = save_request().send(*portal);
-  ASSERT_TRUE(wait_calls(fake, 1));
-  const auto call = fake.calls()[0];
+  ASSERT_TRUE(wait_calls(1));
+  const auto call = fake->calls()[0];
   EXPECT_EQ(call.method, "SaveFile");
   EXPECT_EQ(call.title, "Save scanned page");
   EXPECT_EQ(call.options.value("accept_label").toString(), "Save");
   EXPECT_EQ(call.options.value("current_name").toString(), "Scanned page.png");
   EXPECT_FALSE(call.options.contains("filters"));
-  fake.respond(0, response(1, {}));
+  fake->respond(0, response(1, {}));
   EXPECT_EQ(wait_answer(rx), "cancelled");
 }
 
 TEST_F(PortalTest, ARequestSentFromAnotherThreadStillAsksAndIsAnswered) {
-  FakePortal fake;
-  ASSERT_TRUE(fake.start());
-  auto portal = make_desktop_portal();
+  start_fake();
   std::optional<OneshotReceiver<PickAnswer>> rx;
   std::thread([&] { rx = save_request().send(*portal); }).join();
   ASSERT_TRUE(rx.has_value());
-  ASSERT_TRUE(wait_calls(fake, 1));
-  EXPECT_EQ(fake.calls()[0].options.value("current_name").toString(), "Scanned page.png");
-  fake.respond(0, response(0, {"file:///tmp/from%20a%20worker.png"}));
+  ASSERT_TRUE(wait_calls(1));
+  EXPECT_EQ(fake->calls()[0].options.value("current_name").toString(), "Scanned page.png");
+  fake->respond(0, response(0, {"file:///tmp/from%20a%20worker.png"}));
   EXPECT_EQ(wait_answer(*rx), "picked /tmp/from a worker.png");
 }
 
@@ -170,90 +174,77 @@ TEST_F(PortalTest, EveryKindOfAnswerGivesExactlyOneAnswer) {
       {"uris that are not a list", {QVariant::fromValue(0u), uris_as_text}, "failed"},
       {"a Response of the wrong shape", {QStringLiteral("file:///tmp/a.pdf")}, "failed"},
   };
-  FakePortal fake;
-  ASSERT_TRUE(fake.start());
-  auto portal = make_desktop_portal();
+  start_fake();
   for (std::size_t i = 0; i < table.size(); ++i) {
     const auto& c = table[i];
     auto rx = document_request().send(*portal);
-    ASSERT_TRUE(wait_calls(fake, i + 1)) << c.name;
-    fake.respond(i, c.arguments);
+    ASSERT_TRUE(wait_calls(i + 1)) << c.name;
+    fake->respond(i, c.arguments);
     EXPECT_EQ(wait_answer(rx), c.expected) << c.name;
     EXPECT_EQ(rx.try_take().status, TakeStatus::Disconnected) << c.name;
   }
 }
 
 TEST_F(PortalTest, ASecondOrLateAnswerReachesNoLaterRequest) {
-  FakePortal fake;
-  ASSERT_TRUE(fake.start());
-  auto portal = make_desktop_portal();
+  start_fake();
 
   // Answered twice: the first answer counts.
   auto twice = document_request().send(*portal);
-  ASSERT_TRUE(wait_calls(fake, 1));
-  fake.respond(0, response(0, {"file:///tmp/first.pdf"}));
-  fake.respond(0, response(0, {"file:///tmp/second.pdf"}));
+  ASSERT_TRUE(wait_calls(1));
+  fake->respond(0, response(0, {"file:///tmp/first.pdf"}));
+  fake->respond(0, response(0, {"file:///tmp/second.pdf"}));
   EXPECT_EQ(wait_answer(twice), "picked /tmp/first.pdf");
 
   // Dropped by the program before its answer came.
   std::optional<OneshotReceiver<PickAnswer>> dropped = document_request().send(*portal);
-  ASSERT_TRUE(wait_calls(fake, 2));
+  ASSERT_TRUE(wait_calls(2));
   dropped.reset();
-  fake.respond(1, response(0, {"file:///tmp/dropped.pdf"}));
+  fake->respond(1, response(0, {"file:///tmp/dropped.pdf"}));
 
   auto next = save_request().send(*portal);
-  ASSERT_TRUE(wait_calls(fake, 3));
+  ASSERT_TRUE(wait_calls(3));
   // Stale answers on the old requests' paths, after the next one started.
-  fake.respond(0, response(0, {"file:///tmp/third.pdf"}));
-  fake.respond(1, response(1, {}));
+  fake->respond(0, response(0, {"file:///tmp/third.pdf"}));
+  fake->respond(1, response(1, {}));
   EXPECT_TRUE(still_waiting(next, 300));
-  fake.respond(2, response(0, {"file:///tmp/next.png"}));
+  fake->respond(2, response(0, {"file:///tmp/next.png"}));
   EXPECT_EQ(wait_answer(next), "picked /tmp/next.png");
 }
 
 TEST_F(PortalTest, APortalThatLeavesTheBusFailsTheRequestButAnOpenDialogWaits) {
-  FakePortal fake;
-  ASSERT_TRUE(fake.start());
-  auto portal = make_desktop_portal();
+  start_fake();
   auto open = document_request().send(*portal);
   auto held = save_request().send(*portal);
-  ASSERT_TRUE(wait_calls(fake, 2));
+  ASSERT_TRUE(wait_calls(2));
   // The user takes their time over a dialog: no answer, and no failure.
   EXPECT_TRUE(still_waiting(open, 1500));
-  fake.respond(0, response(0, {"file:///tmp/slow.pdf"}));
+  fake->respond(0, response(0, {"file:///tmp/slow.pdf"}));
   EXPECT_EQ(wait_answer(open), "picked /tmp/slow.pdf");
 
-  fake.leave();
+  fake->leave();
   EXPECT_EQ(wait_answer(held), "failed");
 }
 
 TEST_F(PortalTest, ErrorsFromAPresentPortalFailAndAnOlderPortalsOwnPathIsFollowed) {
-  {
-    FakePortal failing(FakePortal::Reply::Failure);
-    ASSERT_TRUE(failing.start());
-    auto portal = make_desktop_portal();
-    auto rx = document_request().send(*portal);
-    EXPECT_EQ(wait_answer(rx), "failed");
-  }
-  FakePortal older(FakePortal::Reply::OwnHandle);
-  ASSERT_TRUE(older.start());
-  auto portal = make_desktop_portal();
+  start_fake(FakePortal::Reply::Failure);
+  auto failed = document_request().send(*portal);
+  EXPECT_EQ(wait_answer(failed), "failed");
+
+  start_fake(FakePortal::Reply::OwnHandle);
   auto rx = document_request().send(*portal);
-  ASSERT_TRUE(wait_calls(older, 1));
+  ASSERT_TRUE(wait_calls(1));
   pump_for(200);  // the handle reply names the path to listen on
-  older.respond(0, response(0, {"file:///tmp/old.pdf"}));
+  fake->respond(0, response(0, {"file:///tmp/old.pdf"}));
   EXPECT_EQ(wait_answer(rx), "picked /tmp/old.pdf");
 }
 
 TEST_F(PortalTest, DroppingThePortalClosesItsOpenRequests) {
-  FakePortal fake;
-  ASSERT_TRUE(fake.start());
-  auto portal = make_desktop_portal();
+  start_fake();
   auto rx = document_request().send(*portal);
-  ASSERT_TRUE(wait_calls(fake, 1));
+  ASSERT_TRUE(wait_calls(1));
   portal.reset();
   EXPECT_EQ(wait_answer(rx), "closed");
-  fake.respond(0, response(0, {"file:///tmp/late.pdf"}));
+  fake->respond(0, response(0, {"file:///tmp/late.pdf"}));
   pump_for(100);
 }
 
@@ -266,7 +257,7 @@ TEST_F(PortalTest, WithoutAPortalQtsDialogOpensWithTheRequest) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
 
-  auto portal = make_desktop_portal();
+  portal = make_desktop_portal();
   auto rx = document_request().send(*portal);
   QFileDialog* dialog = shown_dialog("Choose a document to print");
   ASSERT_NE(dialog, nullptr);
@@ -288,10 +279,8 @@ TEST_F(PortalTest, WithoutAPortalQtsDialogOpensWithTheRequest) {
 }
 
 TEST_F(PortalTest, PortalsWithoutAFileChooserOrNoBusAtAllAlsoFallBack) {
-  FakePortal without(FakePortal::Reply::NoFileChooser);
-  ASSERT_TRUE(without.start());
+  start_fake(FakePortal::Reply::NoFileChooser);
   {
-    auto portal = make_desktop_portal();
     auto rx = save_request().send(*portal);
     QFileDialog* dialog = shown_dialog("Save scanned page");
     ASSERT_NE(dialog, nullptr);
@@ -304,8 +293,8 @@ TEST_F(PortalTest, PortalsWithoutAFileChooserOrNoBusAtAllAlsoFallBack) {
   {
     auto nobus = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("no-bus"));
     ASSERT_FALSE(nobus.isConnected());
-    auto portal = make_desktop_portal(nobus);
-    auto rx = document_request().send(*portal);
+    auto without_bus = make_desktop_portal(nobus);
+    auto rx = document_request().send(*without_bus);
     QFileDialog* dialog = shown_dialog("Choose a document to print");
     ASSERT_NE(dialog, nullptr);
     // A dialog closed by anything but the user still answers, once.
