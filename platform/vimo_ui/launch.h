@@ -71,8 +71,10 @@ struct LaunchRecord {
 };
 
 // Owns the process from here: parses the command line, builds the root
-// through one of the two constructors, runs the loop, and returns the exit
-// status.
+// through one of the two constructors and runs the loop. Returns only for
+// --help or a usage error; once a root exists it ends the process itself
+// with the loop's status, without running static destructors, so workers
+// still running are never pulled from under.
 int run_or_exit(LaunchRecord record, int argc, char** argv);
 
 }  // namespace launch

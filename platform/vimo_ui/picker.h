@@ -63,10 +63,4 @@ class Portal {
   virtual OneshotReceiver<PickAnswer> pick(PickRequest request) = 0;
 };
 
-class Clipboard {
- public:
-  virtual ~Clipboard() = default;
-  virtual void copy(const std::string& text) = 0;
-};
-
 }  // namespace vimo_ui

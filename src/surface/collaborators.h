@@ -10,6 +10,7 @@
 #include "os_actions/printing.h"
 #include "screens/screens.h"
 #include "service/workers.h"
+#include "vimo_ui/clipboard.h"
 #include "vimo_ui/picker.h"
 
 namespace pagora::surface {

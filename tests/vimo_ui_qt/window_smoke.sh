@@ -9,6 +9,7 @@ if [ "${1:-}" != "--inside" ]; then
 fi
 shift
 program=$1 title=$2 width=$3 height=$4
+. "$(dirname "$0")/window_helpers.sh"
 
 "$program" &
 pid=$!
@@ -25,12 +26,5 @@ echo "window $window"
 size=$(xdotool getwindowgeometry "$window" | awk '/Geometry:/ {print $2}')
 [ "$size" = "${width}x${height}" ] || fail "window is $size, expected ${width}x${height}"
 
-# No window manager runs, so give the window the keyboard ourselves.
-xdotool windowfocus --sync "$window"
-xdotool key --clearmodifiers ctrl+q
-
-status=0
-timeout 10 sh -c "while kill -0 $pid 2>/dev/null; do sleep 0.1; done" || fail "still running 10 s after ctrl+q"
-wait "$pid" || status=$?
-[ "$status" -eq 0 ] || fail "exit status $status"
+quit_with_shortcut "$window"
 echo "closed cleanly"

@@ -140,8 +140,20 @@ void on_stop_signal(int) {
   [[maybe_unused]] const auto n = ::write(signal_pipe[1], &byte, 1);
 }
 
-void close_on_stop_signals(QWidget* window) {
+// Caught from before the root is built (its workers may already run); a
+// signal that comes before the window exists waits in the pipe.
+void catch_stop_signals() {
   if (::pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  struct sigaction action = {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+void close_on_stop_signals(QWidget* window) {
+  if (signal_pipe[0] < 0) return;
   auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, window);
   QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
     char buffer[16];
@@ -150,12 +162,16 @@ void close_on_stop_signals(QWidget* window) {
     if (!window->close()) return;  // the program said no
     QCoreApplication::quit();
   });
-  struct sigaction action = {};
-  action.sa_handler = on_stop_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
+}
+
+// Workers are detached and never joined, and one may be inside Qt, the
+// print or scan libraries or an image codec right now. Running static
+// destructors (or the application object's) would free what they use
+// under them, which crashed the program at exit in some runs. So the process
+// ends here, with nothing torn down: only the output is flushed.
+[[noreturn]] void end_process(int status) {
+  std::fflush(nullptr);
+  std::quick_exit(status);
 }
 
 void flush_events() {
@@ -183,6 +199,7 @@ int run_or_exit(LaunchRecord record, int argc, char** argv) {
   const bool offscreen = options->screenshot || options->describe;
   // The tools render without a display, whatever the environment says.
   if (offscreen) qputenv("QT_QPA_PLATFORM", "offscreen");
+  else catch_stop_signals();
 
   int qt_argc = 1;
   char* qt_argv[] = {argv[0], nullptr};
@@ -211,7 +228,7 @@ int run_or_exit(LaunchRecord record, int argc, char** argv) {
   }
   if (!root) {
     std::fprintf(stderr, "%.*s: no root widget to show\n", static_cast<int>(short_name.size()), short_name.data());
-    return 1;
+    end_process(1);
   }
   const WindowSize size = record.window_size ? record.window_size(ctx) : WindowSize{1280, 800};
   const int width = static_cast<int>(std::clamp<std::uint32_t>(size.width, 1, 16384));
@@ -232,15 +249,15 @@ int run_or_exit(LaunchRecord record, int argc, char** argv) {
       const std::string json = qt::describe_json(*host.root());
       std::fwrite(json.data(), 1, json.size(), stdout);
       std::fputc('\n', stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
+      end_process(std::fflush(stdout) == 0 ? 0 : 1);
     }
     const QPixmap shot = window->grab();
     if (!shot.save(QString::fromStdString(*options->screenshot), "PNG")) {
       std::fprintf(stderr, "%.*s: cannot write %s\n", static_cast<int>(short_name.size()), short_name.data(),
                    options->screenshot->c_str());
-      return 1;
+      end_process(1);
     }
-    return 0;
+    end_process(0);
   }
 
   auto* quit = new QShortcut(QKeySequence::Quit, window);
@@ -248,7 +265,7 @@ int run_or_exit(LaunchRecord record, int argc, char** argv) {
   close_on_stop_signals(window);
   if (record.fullscreen) window->showFullScreen();
   else if (record.show_on_start) window->show();
-  return app.exec();
+  end_process(app.exec());
 }
 
 }  // namespace vimo_ui::launch

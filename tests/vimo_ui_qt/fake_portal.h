@@ -1,0 +1,62 @@
+// A desktop portal file chooser for tests: it takes OpenFile and SaveFile on
+// its own connection to the session bus, records each call and answers only
+// when the test says so, the way the real one waits for its user.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace testing_portal {
+
+inline const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
+
+class FakePortal final : public QDBusVirtualObject {
+ public:
+  // How it answers the call itself.
+  enum class Reply {
+    Handle,         // the Request path made from the caller's handle_token
+    OwnHandle,      // a path of its own, as portals older than handle_token do
+    Failure,        // an error reply
+    NoFileChooser,  // a portal without this interface
+  };
+
+  struct Call {
+    QString method;
+    QString parent_window;
+    QString title;
+    QVariantMap options;  // "filters" and "current_filter" rendered as text
+    QString request_path;
+  };
+
+  explicit FakePortal(Reply reply = Reply::Handle);
+  ~FakePortal() override;
+
+  // Registers the object, then the name; false when the bus said no.
+  bool start();
+  std::vector<Call> calls() const;
+  // Emits the Request's Response with these arguments (normally a uint and
+  // a dictionary) on the path answered to call `index`.
+  void respond(std::size_t index, const QVariantList& arguments);
+  // Drops its connection, as a portal that crashes or quits does.
+  void leave();
+
+  QString introspect(const QString& path) const override;
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+ private:
+  Reply reply_;
+  QString connection_name_;
+  bool on_bus_ = false;
+  mutable std::mutex mutex_;  // calls arrive on QtDBus's own thread
+  std::vector<Call> calls_;
+};
+
+}  // namespace testing_portal

@@ -1,0 +1,307 @@
+// The desktop file picker against a fake portal on a private session bus,
+// and Qt's dialog where no portal answers. Run under dbus-run-session.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include "fake_portal.h"
+#include "qt_wait.h"
+#include "vimo_ui/qt/portal.h"
+
+namespace vimo_ui::qt {
+namespace {
+
+using testing_portal::FakePortal;
+
+const std::string uri_with_spaces_and_accents = "file:///tmp/Re%CC%81sume%CC%81%20f%C3%BCr%20Zo%C3%AB.pdf";
+const std::string path_with_spaces_and_accents = "/tmp/Re\xcc\x81sume\xcc\x81 f\xc3\xbcr Zo\xc3\xab.pdf";
+
+PickRequest document_request() {
+  return PickRequest::open("Choose a document to print", "Choose")
+      .with_thread_name("pagora-document-picker")
+      .filter(FileFilter::named("Documents and images")
+                  .mimetype("application/pdf")
+                  .mimetype("image/png")
+                  .mimetype("image/jpeg")
+                  .mimetype("text/plain"))
+      .with_all_files();
+}
+
+PickRequest save_request() {
+  return PickRequest::save("Save scanned page", "Save", "Scanned page.png").with_thread_name("pagora-scan-save-picker");
+}
+
+std::string describe(const PickAnswer& answer) {
+  if (const auto* picked = std::get_if<PickAnswer::Picked>(&answer.value)) return "picked " + picked->path;
+  if (std::holds_alternative<PickAnswer::Cancelled>(answer.value)) return "cancelled";
+  return "failed";
+}
+
+// The answer, once it arrived; "closed" when the channel closed unanswered,
+// "nothing" when neither happened in time.
+std::string wait_answer(OneshotReceiver<PickAnswer>& rx, int timeout_ms = 5000) {
+  std::string out = "nothing";
+  run_until(
+      [&] {
+        auto take = rx.try_take();
+        if (take.has_value()) out = describe(*take.value);
+        if (take.disconnected()) out = "closed";
+        return take.status != TakeStatus::Empty;
+      },
+      timeout_ms);
+  return out;
+}
+
+void pump_for(int ms) { run_until([] { return false; }, ms); }
+
+bool still_waiting(OneshotReceiver<PickAnswer>& rx, int for_ms) {
+  return !run_until([&] { return rx.try_take().status != TakeStatus::Empty; }, for_ms);
+}
+
+QVariantList response(uint code, const QStringList& uris) {
+  QVariantMap results;
+  results[QStringLiteral("uris")] = uris;
+  return {QVariant::fromValue(code), results};
+}
+
+QFileDialog* shown_dialog(const QString& title) {
+  QFileDialog* found = nullptr;
+  run_until([&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      if (dialog && dialog->isVisible() && dialog->windowTitle() == title) found = dialog;
+    }
+    return found != nullptr;
+  });
+  return found;
+}
+
+class PortalTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session"; }
+
+  // A fake portal on the bus and the picker that asks it.
+  void start_fake(FakePortal::Reply reply = FakePortal::Reply::Handle) {
+    fake = std::make_unique<FakePortal>(reply);
+    ASSERT_TRUE(fake->start());
+    portal = make_desktop_portal();
+  }
+
+  // Waits until `calls` calls reached the fake.
+  bool wait_calls(std::size_t calls) const {
+    return run_until([&] { return fake->calls().size() >= calls; });
+  }
+
+  std::unique_ptr<FakePortal> fake;
+  std::shared_ptr<Portal> portal;
+};
+
+TEST_F(PortalTest, OpenFileAsksWithTheRequestAndAPickIsALocalPath) {
+  start_fake();
+  auto rx = document_request().send(*portal);
+  ASSERT_TRUE(wait_calls(1));
+
+  const auto call = fake->calls()[0];
+  EXPECT_EQ(call.method, "OpenFile");
+  EXPECT_EQ(call.title, "Choose a document to print");
+  EXPECT_EQ(call.options.value("accept_label").toString(), "Choose");
+  EXPECT_EQ(call.options.value("multiple").toBool(), false);
+  EXPECT_EQ(call.options.value("filters").toString(),
+            "Documents and images: mime application/pdf, mime image/png, mime image/jpeg, mime text/plain | "
+            "All files: glob *");
+  EXPECT_EQ(call.options.value("current_filter").toString(),
+            "Documents and images: mime application/pdf, mime image/png, mime image/jpeg, mime text/plain");
+  const QString token = call.options.value("handle_token").toString();
+  ASSERT_FALSE(token.isEmpty());
+  EXPECT_TRUE(call.request_path.endsWith("/" + token)) << call.request_path.toStdString();
+
+  EXPECT_TRUE(still_waiting(rx, 100));
+  fake->respond(0, response(0, {QString::fromStdString(uri_with_spaces_and_accents)}));
+  EXPECT_EQ(wait_answer(rx), "picked " + path_with_spaces_and_accents);
+}
+
+TEST_F(PortalTest, SaveFileSuggestsTheNameAndCancelIsCancelled) {
+  start_fake();
+  auto rx = save_request().send(*portal);
+  ASSERT_TRUE(wait_calls(1));
+  const auto call = fake->calls()[0];
+  EXPECT_EQ(call.method, "SaveFile");
+  EXPECT_EQ(call.title, "Save scanned page");
+  EXPECT_EQ(call.options.value("accept_label").toString(), "Save");
+  EXPECT_EQ(call.options.value("current_name").toString(), "Scanned page.png");
+  EXPECT_FALSE(call.options.contains("filters"));
+  fake->respond(0, response(1, {}));
+  EXPECT_EQ(wait_answer(rx), "cancelled");
+}
+
+TEST_F(PortalTest, ARequestSentFromAnotherThreadStillAsksAndIsAnswered) {
+  start_fake();
+  std::optional<OneshotReceiver<PickAnswer>> rx;
+  std::thread([&] { rx = save_request().send(*portal); }).join();
+  ASSERT_TRUE(rx.has_value());
+  ASSERT_TRUE(wait_calls(1));
+  EXPECT_EQ(fake->calls()[0].options.value("current_name").toString(), "Scanned page.png");
+  fake->respond(0, response(0, {"file:///tmp/from%20a%20worker.png"}));
+  EXPECT_EQ(wait_answer(*rx), "picked /tmp/from a worker.png");
+}
+
+TEST_F(PortalTest, EveryKindOfAnswerGivesExactlyOneAnswer) {
+  QVariantMap uris_as_text;
+  uris_as_text["uris"] = QStringLiteral("file:///tmp/a.pdf");
+  struct Case {
+    const char* name;
+    QVariantList arguments;
+    std::string expected;
+  };
+  const std::vector<Case> table = {
+      {"picked, the first of two", response(0, {"file:///tmp/a.pdf", "file:///tmp/b.pdf"}), "picked /tmp/a.pdf"},
+      {"ended otherwise", response(2, {}), "failed"},
+      {"an unknown code", response(7, {"file:///tmp/a.pdf"}), "failed"},
+      {"picked with no uris at all", {QVariant::fromValue(0u), QVariantMap{}}, "failed"},
+      {"picked with an empty list", response(0, {}), "failed"},
+      {"picked a file that is not local", response(0, {"https://example.org/a.pdf"}), "failed"},
+      {"uris that are not a list", {QVariant::fromValue(0u), uris_as_text}, "failed"},
+      {"a Response of the wrong shape", {QStringLiteral("file:///tmp/a.pdf")}, "failed"},
+  };
+  start_fake();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const auto& c = table[i];
+    auto rx = document_request().send(*portal);
+    ASSERT_TRUE(wait_calls(i + 1)) << c.name;
+    fake->respond(i, c.arguments);
+    EXPECT_EQ(wait_answer(rx), c.expected) << c.name;
+    EXPECT_EQ(rx.try_take().status, TakeStatus::Disconnected) << c.name;
+  }
+}
+
+TEST_F(PortalTest, ASecondOrLateAnswerReachesNoLaterRequest) {
+  start_fake();
+
+  // Answered twice: the first answer counts.
+  auto twice = document_request().send(*portal);
+  ASSERT_TRUE(wait_calls(1));
+  fake->respond(0, response(0, {"file:///tmp/first.pdf"}));
+  fake->respond(0, response(0, {"file:///tmp/second.pdf"}));
+  EXPECT_EQ(wait_answer(twice), "picked /tmp/first.pdf");
+
+  // Dropped by the program before its answer came.
+  std::optional<OneshotReceiver<PickAnswer>> dropped = document_request().send(*portal);
+  ASSERT_TRUE(wait_calls(2));
+  dropped.reset();
+  fake->respond(1, response(0, {"file:///tmp/dropped.pdf"}));
+
+  auto next = save_request().send(*portal);
+  ASSERT_TRUE(wait_calls(3));
+  // Stale answers on the old requests' paths, after the next one started.
+  fake->respond(0, response(0, {"file:///tmp/third.pdf"}));
+  fake->respond(1, response(1, {}));
+  EXPECT_TRUE(still_waiting(next, 300));
+  fake->respond(2, response(0, {"file:///tmp/next.png"}));
+  EXPECT_EQ(wait_answer(next), "picked /tmp/next.png");
+}
+
+TEST_F(PortalTest, APortalThatLeavesTheBusFailsTheRequestButAnOpenDialogWaits) {
+  start_fake();
+  auto open = document_request().send(*portal);
+  auto held = save_request().send(*portal);
+  ASSERT_TRUE(wait_calls(2));
+  // The user takes their time over a dialog: no answer, and no failure.
+  EXPECT_TRUE(still_waiting(open, 1500));
+  fake->respond(0, response(0, {"file:///tmp/slow.pdf"}));
+  EXPECT_EQ(wait_answer(open), "picked /tmp/slow.pdf");
+
+  fake->leave();
+  EXPECT_EQ(wait_answer(held), "failed");
+}
+
+TEST_F(PortalTest, ErrorsFromAPresentPortalFailAndAnOlderPortalsOwnPathIsFollowed) {
+  start_fake(FakePortal::Reply::Failure);
+  auto failed = document_request().send(*portal);
+  EXPECT_EQ(wait_answer(failed), "failed");
+
+  start_fake(FakePortal::Reply::OwnHandle);
+  auto rx = document_request().send(*portal);
+  ASSERT_TRUE(wait_calls(1));
+  pump_for(200);  // the handle reply names the path to listen on
+  fake->respond(0, response(0, {"file:///tmp/old.pdf"}));
+  EXPECT_EQ(wait_answer(rx), "picked /tmp/old.pdf");
+}
+
+TEST_F(PortalTest, DroppingThePortalClosesItsOpenRequests) {
+  start_fake();
+  auto rx = document_request().send(*portal);
+  ASSERT_TRUE(wait_calls(1));
+  portal.reset();
+  EXPECT_EQ(wait_answer(rx), "closed");
+  fake->respond(0, response(0, {"file:///tmp/late.pdf"}));
+  pump_for(100);
+}
+
+// No portal on the bus: Qt's own dialog, opened without blocking the loop.
+TEST_F(PortalTest, WithoutAPortalQtsDialogOpensWithTheRequest) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString name = QString::fromUtf8("Zo\xc3\xab's itinerary.pdf");
+  QFile file(dir.filePath(name));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+
+  portal = make_desktop_portal();
+  auto rx = document_request().send(*portal);
+  QFileDialog* dialog = shown_dialog("Choose a document to print");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->labelText(QFileDialog::Accept), "Choose");
+  EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+  const QStringList filters = dialog->nameFilters();
+  ASSERT_EQ(filters.size(), 2);
+  EXPECT_TRUE(filters[0].startsWith("Documents and images (")) << filters[0].toStdString();
+  for (const char* pattern : {"*.pdf", "*.png", "*.jpg", "*.txt"}) EXPECT_TRUE(filters[0].contains(pattern)) << pattern;
+  EXPECT_EQ(filters[1], "All files (*)");
+  EXPECT_TRUE(still_waiting(rx, 100));
+
+  // As a user would: type the name, press the accept button.
+  auto* name_field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(name_field, nullptr);
+  name_field->setText(file.fileName());
+  static_cast<QDialog*>(dialog)->accept();
+  EXPECT_EQ(wait_answer(rx), "picked " + QFile::encodeName(file.fileName()).toStdString());
+}
+
+TEST_F(PortalTest, PortalsWithoutAFileChooserOrNoBusAtAllAlsoFallBack) {
+  start_fake(FakePortal::Reply::NoFileChooser);
+  {
+    auto rx = save_request().send(*portal);
+    QFileDialog* dialog = shown_dialog("Save scanned page");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    ASSERT_FALSE(dialog->selectedFiles().isEmpty());
+    EXPECT_TRUE(dialog->selectedFiles().front().endsWith("/Scanned page.png"));
+    dialog->reject();
+    EXPECT_EQ(wait_answer(rx), "cancelled");
+  }
+  {
+    auto nobus = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("no-bus"));
+    ASSERT_FALSE(nobus.isConnected());
+    auto without_bus = make_desktop_portal(nobus);
+    auto rx = document_request().send(*without_bus);
+    QFileDialog* dialog = shown_dialog("Choose a document to print");
+    ASSERT_NE(dialog, nullptr);
+    // A dialog closed by anything but the user still answers, once.
+    delete dialog;
+    EXPECT_EQ(wait_answer(rx), "failed");
+  }
+}
+
+}  // namespace
+}  // namespace vimo_ui::qt
