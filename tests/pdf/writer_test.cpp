@@ -69,6 +69,33 @@ TEST(WriterGolden, EmptyDocumentHasFontPageTreeAndCatalog) {
   EXPECT_EQ(write({}), expected);
 }
 
+TEST(WriterGolden, OnePageWithoutText) {
+  const PdfPage page{{'A', 'B', 'C', 'D', 'E', 'F'}, 2, 1, ""};
+  const std::string expected =
+      "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n"
+      "1 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>\nendobj\n"
+      "2 0 obj\n<< /Type /Pages /Count 1 /Kids [5 0 R] >>\nendobj\n"
+      "3 0 obj\n<< /Length 6 /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB "
+      "/BitsPerComponent 8 /Filter /FlateDecode >>\nstream\nABCDEF\nendstream\nendobj\n"
+      "4 0 obj\n<< /Length 39 >>\nstream\n"
+      "q 559 0 0 279.5 18 281.25 cm /Im0 Do Q\n"
+      "\nendstream\nendobj\n"
+      "5 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 1 0 R >> "
+      "/XObject << /Im0 3 0 R >> >> /Contents 4 0 R >>\nendobj\n"
+      "6 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+      "xref\n0 7\n"
+      "0000000000 65535 f \n"
+      "0000000015 00000 n \n"
+      "0000000112 00000 n \n"
+      "0000000169 00000 n \n"
+      "0000000338 00000 n \n"
+      "0000000427 00000 n \n"
+      "0000000579 00000 n \n"
+      "trailer\n<< /Size 7 /Root 6 0 R >>\nstartxref\n628\n%%EOF\n";
+  const std::vector<PdfPage> pages{page};
+  EXPECT_EQ(as_string(write_searchable_pdf(pages, {copying_compressor(), 1})), expected);
+}
+
 TEST(WriterGolden, OnePageWithText) {
   const PdfPage page{{'A', 'B', 'C', 'D', 'E', 'F'}, 2, 1, "Hi (x)"};
   const std::string expected =
