@@ -44,7 +44,7 @@ TEST_F(EngineTest, TurnedPageIsStraightenedAndRead) {
     const ocr::GrayImage contrasted = ocr::gray_with_contrast(view_of(page));
     const auto angle = ocr::estimate_skew(contrasted);
     ASSERT_TRUE(angle.has_value());
-    EXPECT_NEAR(std::fabs(*angle), 2.0, 0.25);
+    EXPECT_NEAR(*angle, -2.0, 0.1);
 
     const auto prepared = ocr::prepare_image(view_of(page));
     ASSERT_TRUE(prepared.has_value());
@@ -68,6 +68,16 @@ TEST_F(EngineTest, TurnedPageIsStraightenedAndRead) {
     for (const auto& w : result->words) {
         EXPECT_LE(w.left + w.width, 1240u);
         EXPECT_LE(w.top + w.height, 1754u);
+    }
+}
+
+TEST(RenderedPages, FullPagesTurnedBetweenTheCoarseStepsAreMeasuredWithinATenthOfADegree) {
+    for (const double degrees : {0.7, 1.3, 2.2, 3.7, -4.6}) {
+        const QImage page = ocr_test::rendered_article(2480, 3508, degrees, true);
+        const auto angle = ocr::estimate_skew(ocr::gray_with_contrast(view_of(page)));
+        ASSERT_TRUE(angle.has_value()) << degrees;
+        // Turned clockwise on screen, measured as the turn that undoes it.
+        EXPECT_NEAR(*angle, -degrees, 0.1);
     }
 }
 
