@@ -69,6 +69,11 @@ TEST_F(EngineTest, TurnedPageIsStraightenedAndRead) {
         EXPECT_LE(w.left + w.width, 1240u);
         EXPECT_LE(w.top + w.height, 1754u);
     }
+    // The result says how the engine's image was turned, for placing the words on the page.
+    ASSERT_TRUE(result->deskew.has_value());
+    EXPECT_EQ(result->deskew->degrees, *angle);
+    EXPECT_EQ(result->deskew->width, 1240u);
+    EXPECT_EQ(result->deskew->height, 1754u);
 }
 
 TEST(RenderedPages, FullPagesTurnedBetweenTheCoarseStepsAreMeasuredWithinATenthOfADegree) {
@@ -122,6 +127,7 @@ TEST_F(EngineTest, ShippedSettingsFindTheEngine) {
     const auto result = ocr::recognize(view_of(page), "eng");
     ASSERT_TRUE(result.has_value()) << result.error().message;
     EXPECT_FALSE(result->words.empty());
+    EXPECT_EQ(result->deskew, std::nullopt);
 }
 
 }  // namespace
