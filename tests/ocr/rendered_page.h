@@ -9,6 +9,9 @@
 #include <QPainter>
 #include <QString>
 #include <QStringList>
+#include <QTransform>
+
+#include <vector>
 
 namespace ocr_test {
 
@@ -88,10 +91,17 @@ inline const QStringList& article_paragraphs() {
     return paragraphs;
 }
 
+// A word as painted on the level page, in pixels.
+struct PaintedWord {
+    QString text;
+    QRectF box;  // from the font's ascent to its descent, as wide as the word's advance
+};
+
 // The article set in 11-point type (at 300 dpi on an A4 page) within 1-inch
 // margins, paragraphs apart, on `page`. With `fill`, the paragraphs repeat
-// until the page is full, as on a page of a book.
-inline void paint_article(QImage& page, bool fill) {
+// until the page is full, as on a page of a book. `painted`, when given,
+// receives every word in reading order.
+inline void paint_article(QImage& page, bool fill, std::vector<PaintedWord>* painted = nullptr) {
     QPainter painter(&page);
     QFont font("DejaVu Serif");
     font.setPixelSize(page.height() * 46 / 3508);
@@ -102,6 +112,17 @@ inline void paint_article(QImage& page, bool fill) {
     const int pitch = metrics.height() * 13 / 10;
     int y = margin + metrics.ascent();
     const auto page_full = [&] { return y + metrics.descent() > page.height() - margin; };
+    const auto draw_line = [&](const QString& line) {
+        painter.drawText(margin, y, line);
+        if (painted == nullptr) return;
+        QString before;
+        for (const QString& word : line.split(' ')) {
+            const double x = margin + metrics.horizontalAdvance(before);
+            painted->push_back({word, QRectF(x, y - metrics.ascent(), metrics.horizontalAdvance(word),
+                                             metrics.ascent() + metrics.descent())});
+            before += word + ' ';
+        }
+    };
     do {
         for (const QString& paragraph : article_paragraphs()) {
             QString line;
@@ -112,12 +133,12 @@ inline void paint_article(QImage& page, bool fill) {
                     continue;
                 }
                 if (page_full()) return;
-                painter.drawText(margin, y, line);
+                draw_line(line);
                 y += pitch;
                 line = word;
             }
             if (page_full()) return;
-            painter.drawText(margin, y, line);
+            draw_line(line);
             y += pitch * 3 / 2;
         }
     } while (fill);
@@ -129,6 +150,16 @@ inline QImage rendered_article(int width, int height, double degrees, bool fill 
     level.fill(Qt::white);
     paint_article(level, fill);
     return turned(level, degrees);
+}
+
+// Where a point of the level page lands once the page is turned by
+// `degrees` as `turned` does.
+inline QPointF turned_point(QPointF p, double degrees, int width, int height) {
+    QTransform t;
+    t.translate(width / 2.0, height / 2.0);
+    t.rotate(degrees);
+    t.translate(-width / 2.0, -height / 2.0);
+    return t.map(p);
 }
 
 }  // namespace ocr_test
