@@ -16,13 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-ocr::ImageView view_of(const QImage& image) {
-    return {static_cast<std::uint32_t>(image.width()), static_cast<std::uint32_t>(image.height()),
-            ocr::PixelFormat::Rgba8,
-            std::span<const std::uint8_t>(image.constBits(), static_cast<std::size_t>(image.sizeInBytes())),
-            static_cast<std::size_t>(image.bytesPerLine())};
-}
+using ocr_test::view_of;
 
 class EngineTest : public ::testing::Test {
 protected:

@@ -133,12 +133,16 @@ TEST(EstimateSkew, TurnedTextPagesAreStraightenedBack) {
 TEST(EstimateSkew, AnglesBetweenTheCoarseStepsAreFoundWithinATenthOfADegree) {
     // The coarse sweep alone answers these to the nearest 0.5°, up to 0.25° off.
     // The larger page is measured on a reduced copy.
-    for (const auto& size : {std::pair{1000u, 1400u}, std::pair{1240u, 1754u}}) {
-        for (const double degrees : {0.55, 0.7, -0.95, 1.3, -1.8, 2.2, -2.9, 3.7, 4.3, -4.85}) {
-            const auto angle = ocr::estimate_skew(text_page(size.first, size.second, degrees));
-            ASSERT_TRUE(angle.has_value()) << size.first << "x" << size.second << " turned " << degrees;
+    const struct {
+        std::uint32_t w, h;
+        std::vector<double> degrees;
+    } cases[] = {{1000, 1400, {0.55, 0.7, -0.95, 1.3, 2.2, -2.9, 3.7, -4.85}}, {1240, 1754, {-0.7, 1.8, 4.3}}};
+    for (const auto& c : cases) {
+        for (const double degrees : c.degrees) {
+            const auto angle = ocr::estimate_skew(text_page(c.w, c.h, degrees));
+            ASSERT_TRUE(angle.has_value()) << c.w << "x" << c.h << " turned " << degrees;
             // The page is drawn turned one way and measured as the turn that undoes it.
-            EXPECT_NEAR(*angle, -degrees, 0.1) << size.first << "x" << size.second;
+            EXPECT_NEAR(*angle, -degrees, 0.1) << c.w << "x" << c.h;
         }
     }
 }

@@ -2,6 +2,8 @@
 // for runs of the real engine. Needs a QGuiApplication (fonts).
 #pragma once
 
+#include "ocr/types.h"
+
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
@@ -14,6 +16,14 @@
 #include <vector>
 
 namespace ocr_test {
+
+// An RGBA image as the recogniser takes it.
+inline ocr::ImageView view_of(const QImage& image) {
+    return {static_cast<std::uint32_t>(image.width()), static_cast<std::uint32_t>(image.height()),
+            ocr::PixelFormat::Rgba8,
+            std::span<const std::uint8_t>(image.constBits(), static_cast<std::size_t>(image.sizeInBytes())),
+            static_cast<std::size_t>(image.bytesPerLine())};
+}
 
 inline const QStringList& page_lines() {
     static const QStringList lines = {

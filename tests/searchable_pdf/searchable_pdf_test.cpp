@@ -32,18 +32,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ocr_test::view_of;
 using pdf::testing::FoundWord;
 
 constexpr int a4_width = 2480;   // pixels at 300 dpi
 constexpr int a4_height = 3508;
 constexpr double tolerance_points = 2.0;
-
-ocr::ImageView view_of(const QImage& image) {
-    return {static_cast<std::uint32_t>(image.width()), static_cast<std::uint32_t>(image.height()),
-            ocr::PixelFormat::Rgba8,
-            std::span<const std::uint8_t>(image.constBits(), static_cast<std::size_t>(image.sizeInBytes())),
-            static_cast<std::size_t>(image.bytesPerLine())};
-}
 
 // The page as the save path hands it over: RGB without alpha, the joined
 // text and the shared word list.
