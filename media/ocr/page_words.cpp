@@ -7,7 +7,7 @@
 //   sy = cy + (y − cy) cos a − (x − cx) sin a
 // (rotate_gray, in pixel-centre coordinates, cx = (w − 1) / 2), so that is
 // where a word's middle lies on the page. A box keeps its size: a turn of at
-// most about 5° changes a word's extent by well under a pixel of height per
+// most about 5° changes a word's extent by under a pixel of height per
 // 10 pixels of width, and a text layer needs upright boxes anyway.
 //
 // Words of one line are moved vertically by the turn of the line's middle,

@@ -19,7 +19,7 @@
 // 0.125°, ... down to 1/32°), each time keeping the best of the winner and
 // its two neighbours: 8 more passes. The words' boxes are mapped back to the
 // page through this angle, and a coarse angle alone is up to 0.25° off, about
-// 8 pixels across an A4 page at 300 dpi. Refined, rendered A4 pages turned
+// 11 pixels across an A4 page at 300 dpi. Refined, rendered A4 pages turned
 // anywhere in the range come out within 0.035° of their true angle, though
 // one pixel across the reduced copy is about 0.07°: the score sums every
 // dark pixel, so it changes smoothly at finer turns than one pixel. A refined
