@@ -1,6 +1,8 @@
-// Benchmarks of the recogniser: preparation of an A4 page at 300 dpi whose
-// text is turned by 2° (whole and in its three steps) beside Leptonica's
-// pixDeskew on the same grey page; the word-table reader on 250,000 words;
+// Benchmarks of the recogniser: preparation of A4 pages at 300 dpi beside
+// Leptonica's pixDeskew on the same grey pages (a sparse page turned by 2°,
+// and full pages of prose turned by angles between the 0.5° steps of the
+// coarse sweep), with the angle each found and its error; the three steps of
+// preparation on the sparse page; the word-table reader on 250,000 words;
 // and recognize end to end with the engine single-threaded or not.
 #include "ocr/engine.h"
 #include "ocr/ocr.h"
@@ -13,6 +15,8 @@
 #include <QGuiApplication>
 
 #include <cmath>
+#include <iterator>
+#include <map>
 #include <string>
 
 namespace {
@@ -26,14 +30,45 @@ struct Pages {
     QImage grey;  // the same page as 8-bit grey, given to both deskewers
 };
 
-const Pages& pages() {
-    static const Pages p = [] {
-        Pages made;
-        made.rgba = ocr_test::rendered_page(a4_width, a4_height, page_turn);
-        made.grey = made.rgba.convertToFormat(QImage::Format_Grayscale8);
-        return made;
-    }();
-    return p;
+Pages make_pages(QImage rgba) {
+    Pages made;
+    made.rgba = std::move(rgba);
+    made.grey = made.rgba.convertToFormat(QImage::Format_Grayscale8);
+    return made;
+}
+
+// The pages both deskewers are compared on, by benchmark argument.
+struct TurnedPage {
+    const char* name;
+    bool full;  // prose to the bottom margin, or the sparse page of lines
+    double degrees;
+};
+constexpr TurnedPage turned_pages[] = {
+    {"sparse 2.0", false, page_turn}, {"full 0.7", true, 0.7}, {"full 1.3", true, 1.3},
+    {"full 2.2", true, 2.2},          {"full 3.7", true, 3.7}, {"full -4.6", true, -4.6},
+};
+
+const Pages& turned_page(std::size_t index) {
+    static std::map<std::size_t, Pages> made;
+    auto found = made.find(index);
+    if (found == made.end()) {
+        const TurnedPage& t = turned_pages[index];
+        QImage rgba = t.full ? ocr_test::rendered_article(a4_width, a4_height, t.degrees, true)
+                             : ocr_test::rendered_page(a4_width, a4_height, t.degrees);
+        found = made.emplace(index, make_pages(std::move(rgba))).first;
+    }
+    return found->second;
+}
+
+// The sparse page, which the steps and the engine runs use.
+const Pages& pages() { return turned_page(0); }
+
+// The page is turned clockwise on screen, which the deskewers measure as a
+// negative angle.
+void report_angle(benchmark::State& state, const TurnedPage& page, double found) {
+    state.SetLabel(page.name);
+    state.counters["angle"] = found;
+    state.counters["error"] = std::fabs(found + page.degrees);
 }
 
 ocr::ImageView view_of(const QImage& image, ocr::PixelFormat format) {
@@ -43,11 +78,13 @@ ocr::ImageView view_of(const QImage& image, ocr::PixelFormat format) {
 }
 
 void BM_PrepareImage_GreyPage(benchmark::State& state) {
-    const auto view = view_of(pages().grey, ocr::PixelFormat::Gray8);
+    const auto index = static_cast<std::size_t>(state.range(0));
+    const auto view = view_of(turned_page(index).grey, ocr::PixelFormat::Gray8);
     for (auto _ : state) benchmark::DoNotOptimize(ocr::prepare_image(view));
     const ocr::GrayImage contrasted = ocr::gray_with_contrast(view);
-    state.counters["angle"] = ocr::estimate_skew(contrasted).value_or(0.0);
+    report_angle(state, turned_pages[index], ocr::estimate_skew(contrasted).value_or(0.0));
 }
+
 
 void BM_PrepareImage_RgbaPage(benchmark::State& state) {
     const auto view = view_of(pages().rgba, ocr::PixelFormat::Rgba8);
@@ -65,9 +102,11 @@ void BM_Step1_Contrast_FromGrey(benchmark::State& state) {
 }
 
 void BM_Step2_EstimateSkew(benchmark::State& state) {
-    const ocr::GrayImage contrasted = ocr::gray_with_contrast(view_of(pages().grey, ocr::PixelFormat::Gray8));
+    const auto index = static_cast<std::size_t>(state.range(0));
+    const ocr::GrayImage contrasted =
+        ocr::gray_with_contrast(view_of(turned_page(index).grey, ocr::PixelFormat::Gray8));
     for (auto _ : state) benchmark::DoNotOptimize(ocr::estimate_skew(contrasted));
-    state.counters["angle"] = ocr::estimate_skew(contrasted).value_or(0.0);
+    report_angle(state, turned_pages[index], ocr::estimate_skew(contrasted).value_or(0.0));
 }
 
 void BM_Step2a_ReduceForSkew(benchmark::State& state) {
@@ -82,8 +121,7 @@ void BM_Step3_Rotate(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(ocr::rotate_gray(contrasted, angle));
 }
 
-PIX* leptonica_grey_page() {
-    const QImage& grey = pages().grey;
+PIX* leptonica_grey_page(const QImage& grey) {
     PIX* pix = pixCreate(grey.width(), grey.height(), 8);
     l_uint32* data = pixGetData(pix);
     const int wpl = pixGetWpl(pix);
@@ -96,7 +134,8 @@ PIX* leptonica_grey_page() {
 }
 
 void BM_Reference_LeptonicaPixDeskew(benchmark::State& state) {
-    PIX* pix = leptonica_grey_page();
+    const auto index = static_cast<std::size_t>(state.range(0));
+    PIX* pix = leptonica_grey_page(turned_page(index).grey);
     for (auto _ : state) {
         PIX* deskewed = pixDeskew(pix, 0);
         benchmark::DoNotOptimize(deskewed);
@@ -107,7 +146,7 @@ void BM_Reference_LeptonicaPixDeskew(benchmark::State& state) {
     l_float32 angle = 0.0f, confidence = 0.0f;
     PIX* deskewed = pixDeskewGeneral(pix, 0, 0.0f, 0.0f, 0, 0, &angle, &confidence);
     pixDestroy(&deskewed);
-    state.counters["angle"] = angle;
+    report_angle(state, turned_pages[index], angle);
     pixDestroy(&pix);
 }
 
@@ -154,12 +193,12 @@ void BM_Recognize(benchmark::State& state, bool single_threaded) {
 
 }  // namespace
 
-BENCHMARK(BM_PrepareImage_GreyPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Reference_LeptonicaPixDeskew)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrepareImage_GreyPage)->DenseRange(0, std::size(turned_pages) - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reference_LeptonicaPixDeskew)->DenseRange(0, std::size(turned_pages) - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrepareImage_RgbaPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step1_GreyAndContrast_FromRgba)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step1_Contrast_FromGrey)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Step2_EstimateSkew)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Step2_EstimateSkew)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step2a_ReduceForSkew)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step3_Rotate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseWordTable_250k)->Unit(benchmark::kMillisecond);

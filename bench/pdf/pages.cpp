@@ -1,14 +1,17 @@
 // Page rendering for the benchmark, in plain pixels: lines of blocky
 // pseudo-glyphs stand in for text (they compress like printed text: flat
 // paper with sharp dark strokes), turned, soiled with grey paper and sensor
-// noise, or replaced by a smooth colour gradient with noise.
+// noise, or replaced by a smooth colour gradient with noise. Text pages come
+// with their words, as recognised pages do.
 #include "pages.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <random>
+#include <string>
 
 namespace pdf_bench {
 namespace {
@@ -50,17 +53,24 @@ struct Canvas {
   }
 };
 
-// Lines of words from the top margin to the bottom one.
-void draw_text(Canvas& c, unsigned seed, std::uint8_t ink) {
+// Lines of words from the top margin to the bottom one. Each word goes into
+// `words` with its box, as the recogniser would hand it on, and into `text`.
+void draw_text(Canvas& c, unsigned seed, std::uint8_t ink, words::PageWords& words, std::string& text) {
   std::mt19937 rng(seed);
   const auto& table = glyphs();
-  for (int y = kMargin; y + kLineHeight < static_cast<int>(c.height) - kMargin; y += kLineHeight) {
+  std::uint32_t line = 0;
+  for (int y = kMargin; y + kLineHeight < static_cast<int>(c.height) - kMargin; y += kLineHeight, ++line) {
     int x = kMargin;
+    if (line > 0) text += '\n';
     while (true) {
       const int letters = 2 + static_cast<int>(rng() % 9);
       if (x + letters * kAdvance > static_cast<int>(c.width) - kMargin) break;
+      words::PageWord word{{}, static_cast<double>(x), static_cast<double>(y), letters * kAdvance - 6.0,
+                           static_cast<double>(kGlyphRows * kCell), line};
       for (int l = 0; l < letters; ++l, x += kAdvance) {
-        const Glyph& g = table[rng() % table.size()];
+        const std::size_t glyph = rng() % table.size();
+        word.text += static_cast<char>('a' + glyph % 26);
+        const Glyph& g = table[glyph];
         for (int gy = 0; gy < kGlyphRows * kCell; ++gy)
           for (int gx = 0; gx < kGlyphCols * kCell; ++gx)
             if (g[(gy / kCell) * kGlyphCols + gx / kCell]) {
@@ -69,6 +79,9 @@ void draw_text(Canvas& c, unsigned seed, std::uint8_t ink) {
             }
       }
       x += kAdvance;  // the space between words
+      if (!text.empty() && text.back() != '\n') text += ' ';
+      text += word.text;
+      words.push_back(std::move(word));
     }
   }
 }
@@ -130,27 +143,31 @@ std::string_view kind_name(PageKind kind) {
 
 pdf::PdfPage render_page(PageKind kind, unsigned seed) {
   Canvas c{kA4Width, kA4Height, std::vector<std::uint8_t>(std::size_t{kA4Width} * kA4Height * 3)};
+  words::PageWords words;
+  std::string text;
   switch (kind) {
     case PageKind::CleanText:
       c.fill(255, 255, 255);
-      draw_text(c, seed, 0);
+      draw_text(c, seed, 0, words, text);
       break;
     case PageKind::TurnedText:
       c.fill(255, 255, 255);
-      draw_text(c, seed, 0);
-      c = turned(c, 2);
+      draw_text(c, seed, 0, words, text);
+      c = turned(c, 2);  // the words keep their level boxes: only their number matters here
       break;
     case PageKind::NoisyScan:
       c.fill(232, 229, 221);  // grey recycled paper
-      draw_text(c, seed, 45);
+      draw_text(c, seed, 45, words, text);
       add_noise(c, seed);
       break;
     case PageKind::Photo:
       draw_gradient(c, seed);
       add_noise(c, seed);
+      text = "Benchmark page " + std::to_string(seed);  // a caption without words
       break;
   }
-  return pdf::PdfPage{std::move(c.rgb), c.width, c.height, "Benchmark page " + std::to_string(seed)};
+  return pdf::PdfPage{std::move(c.rgb), c.width, c.height, std::move(text),
+                      std::make_shared<const words::PageWords>(std::move(words))};
 }
 
 }  // namespace pdf_bench

@@ -120,9 +120,12 @@ std::expected<OcrResult, OcrError> map_engine_answer(bounded_command::RunResult 
     return parse_word_table(text::decode_lossy(as_text(finished->standard_output)), language);
 }
 
-}  // namespace
+struct Prepared {
+    GrayImage image;
+    std::optional<double> turned_degrees;  // absent when the page was left as it was
+};
 
-std::expected<GrayImage, OcrError> prepare_image(const ImageView& image) {
+std::expected<Prepared, OcrError> prepare(const ImageView& image) {
     if (!image_size_acceptable(image.width, image.height)) return std::unexpected(OcrError::image_too_large());
     // A view whose buffer is shorter than its size would be read out of bounds.
     if (!image_buffer_complete(image)) {
@@ -130,8 +133,16 @@ std::expected<GrayImage, OcrError> prepare_image(const ImageView& image) {
     }
     GrayImage gray = gray_with_contrast(image);
     const auto angle = estimate_skew(gray);
-    if (angle && std::abs(*angle) >= min_corrected_angle) return rotate_gray(gray, *angle);
-    return gray;
+    if (angle && std::abs(*angle) >= min_corrected_angle) return Prepared{rotate_gray(gray, *angle), angle};
+    return Prepared{std::move(gray), std::nullopt};
+}
+
+}  // namespace
+
+std::expected<GrayImage, OcrError> prepare_image(const ImageView& image) {
+    auto prepared = prepare(image);
+    if (!prepared) return std::unexpected(std::move(prepared.error()));
+    return std::move(prepared->image);
 }
 
 std::expected<OcrResult, OcrError> parse_word_table(std::string_view table, std::string_view language) {
@@ -149,7 +160,7 @@ namespace detail {
 std::expected<OcrResult, OcrError> recognize_with(const ImageView& image, std::string_view language,
                                                   const EngineSettings& settings) {
     if (!is_valid_language(language)) return std::unexpected(OcrError::invalid_language());
-    auto prepared = prepare_image(image);
+    auto prepared = prepare(image);
     if (!prepared) return std::unexpected(std::move(prepared.error()));
 
     std::filesystem::path folder;
@@ -162,7 +173,7 @@ std::expected<OcrResult, OcrError> recognize_with(const ImageView& image, std::s
     }
     TemporaryFile file;
     if (const auto error = file.create(folder)) return std::unexpected(OcrError::io_error(error));
-    if (auto error = write_png(*prepared, file)) return std::unexpected(std::move(*error));
+    if (auto error = write_png(prepared->image, file)) return std::unexpected(std::move(*error));
 
     bounded_command::PreparedCommand command;
     command.program = "tesseract";
@@ -171,7 +182,9 @@ std::expected<OcrResult, OcrError> recognize_with(const ImageView& image, std::s
     command.search_path = settings.search_path;
     auto answer = bounded_command::run_prepared_with_limits(command, std::nullopt, engine_stdout_limit,
                                                             engine_stderr_limit, settings.time_limit);
-    return map_engine_answer(std::move(answer), language);
+    auto result = map_engine_answer(std::move(answer), language);
+    if (result && prepared->turned_degrees) result->deskew = Deskew{*prepared->turned_degrees, image.width, image.height};
+    return result;
 }
 
 }  // namespace detail

@@ -10,10 +10,20 @@
 // projected onto rows for each trial angle from -5° to +5° in 0.5° steps, and
 // the angle whose row counts are most peaked (largest sum of squares) wins.
 // Text lines that are level put all their ink into few rows, which maximises
-// that sum. The dark pixels are listed once, so each of the 22 passes touches
-// only them. A page that is nearly empty or nearly black, or whose best angle
-// barely beats the unturned page (8 percent), is left alone: a wrong turn
-// costs more than a small skew.
+// that sum. The dark pixels are listed once, so each pass touches only them.
+// A page that is nearly empty or nearly black, or whose best angle barely
+// beats the unturned page (8 percent), is left alone: a wrong turn costs more
+// than a small skew.
+//
+// The coarse winner is then refined by halving the step around it (0.25°,
+// 0.125°, ... down to 1/32°), each time keeping the best of the winner and
+// its two neighbours: 8 more passes. The words' boxes are mapped back to the
+// page through this angle, and a coarse angle alone is up to 0.25° off, about
+// 11 pixels across an A4 page at 300 dpi. Refined, rendered A4 pages turned
+// anywhere in the range come out within 0.035° of their true angle, though
+// one pixel across the reduced copy is about 0.07°: the score sums every
+// dark pixel, so it changes smoothly at finer turns than one pixel. A refined
+// angle below 0.4° is left alone like a coarse one.
 //
 // The full-size page is then turned once, with bilinear interpolation walked
 // along each row in 32.32 fixed point (exact to far below a pixel over any
@@ -32,6 +42,7 @@ namespace {
 constexpr double degrees_to_radians = 0.017453292519943295;
 constexpr int trial_steps = 10;                 // k = -10 ... 10
 constexpr double trial_step_degrees = 0.5;
+constexpr double finest_step_degrees = 1.0 / 32;
 constexpr std::uint64_t required_gain_percent = 108;
 constexpr std::uint8_t outside_fill = 255;
 
@@ -374,8 +385,19 @@ std::optional<double> estimate_skew(const GrayImage& full) {
             best_angle = angle;
         }
     }
-    if (std::fabs(best_angle) < min_corrected_angle) return std::nullopt;
+    if (best_angle == 0.0) return std::nullopt;
     if (best_score <= saturating_mul(base, required_gain_percent) / 100) return std::nullopt;
+    for (double step = trial_step_degrees / 2; step >= finest_step_degrees; step /= 2) {
+        const double centre = best_angle;
+        for (const double angle : {centre - step, centre + step}) {
+            const std::uint64_t s = score(angle);
+            if (s > best_score) {
+                best_score = s;
+                best_angle = angle;
+            }
+        }
+    }
+    if (std::fabs(best_angle) < min_corrected_angle) return std::nullopt;
     return best_angle;
 }
 

@@ -26,8 +26,9 @@ bool image_buffer_complete(const ImageView& image);
 GrayImage gray_with_contrast(const ImageView& image);
 
 // The page's skew in degrees, found by projection profiles on a copy of at
-// most `skew_working_side` pixels along its longer side; none when the page
-// is too small, nearly blank or nearly black, or the evidence is weak.
+// most `skew_working_side` pixels along its longer side and refined to about
+// 0.03°; none when the page is too small, nearly blank or nearly black, the
+// evidence is weak, or the skew is below `min_corrected_angle`.
 std::optional<double> estimate_skew(const GrayImage& image);
 
 // How sharply the dark pixels (value <= threshold) line up in rows once the

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,10 +55,26 @@ struct OcrWord {
     friend bool operator==(const OcrWord&, const OcrWord&) = default;
 };
 
+// Whether two words of a result stand on the same line.
+bool same_line(const OcrWord& a, const OcrWord& b);
+
+// How the image the engine read was turned from the page it was given: by
+// `degrees` about the centre of that page of `width` × `height` pixels, with
+// the turn of rotate_gray.
+struct Deskew {
+    double degrees = 0.0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+
+    friend bool operator==(const Deskew&, const Deskew&) = default;
+};
+
 // The words in reading order and the language code that was used.
 struct OcrResult {
     std::vector<OcrWord> words;
     std::string language;
+    // Absent when the engine read the page as it was given.
+    std::optional<Deskew> deskew = std::nullopt;
 
     friend bool operator==(const OcrResult&, const OcrResult&) = default;
 };

@@ -189,15 +189,15 @@ std::optional<OcrError> read_word_table(std::string_view table, std::string_view
     return std::nullopt;
 }
 
+bool same_line(const OcrWord& a, const OcrWord& b) {
+    return std::tie(a.page, a.block, a.paragraph, a.line) == std::tie(b.page, b.block, b.paragraph, b.line);
+}
+
 std::string recognized_text(const OcrResult& result) {
     std::string out;
     const OcrWord* previous = nullptr;
     for (const OcrWord& w : result.words) {
-        if (previous != nullptr && !out.empty()) {
-            const bool same_line = std::tie(w.page, w.block, w.paragraph, w.line) ==
-                                   std::tie(previous->page, previous->block, previous->paragraph, previous->line);
-            out += same_line ? ' ' : '\n';
-        }
+        if (previous != nullptr && !out.empty()) out += same_line(w, *previous) ? ' ' : '\n';
         out += w.text;
         previous = &w;
     }

@@ -21,7 +21,7 @@
 //
 // Placement: a page is scaled, up or down, to touch the 559 × 806 point area
 // inside the margins in one direction and centred in both; the invisible text
-// is one string drawn at 18, 18 in 10-point Helvetica with rendering mode 3.
+// follows it within the image's rectangle (text_layer.cpp).
 #include "pdf/writer.h"
 
 #include <algorithm>
@@ -35,7 +35,7 @@
 #include <thread>
 
 #include "pdf/number.h"
-#include "pdf/text.h"
+#include "pdf/text_layer.h"
 
 namespace pdf {
 namespace {
@@ -120,29 +120,25 @@ bool is_usable(const PdfPage& page) {
   return n && *n == page.rgb.size();
 }
 
-std::string content_stream(const PdfPage& page, std::size_t index) {
+std::string content_stream(const PdfPage& page, std::size_t index, bool visible_text) {
   const double scale = std::min(kFitWidth / page.width, kFitHeight / page.height);
-  const double w = scale * page.width;
-  const double h = scale * page.height;
-  const double x = (kMediaWidth - w) * 0.5;
-  const double y = (kMediaHeight - h) * 0.5;
+  ImageRect image;
+  image.width = scale * page.width;
+  image.height = scale * page.height;
+  image.x = (kMediaWidth - image.width) * 0.5;
+  image.y = (kMediaHeight - image.height) * 0.5;
   std::string s = "q ";
-  append_real(s, w);
+  append_real(s, image.width);
   s += " 0 0 ";
-  append_real(s, h);
+  append_real(s, image.height);
   s += ' ';
-  append_real(s, x);
+  append_real(s, image.x);
   s += ' ';
-  append_real(s, y);
+  append_real(s, image.y);
   s += " cm /Im";
   append_integer(s, index);
   s += " Do Q\n";
-  if (!is_blank(page.text)) {
-    s += "BT /F1 10 Tf 3 Tr 18 18 Td (";
-    const auto escaped = escape_pdf_string(encode_win_ansi(page.text));
-    s.append(escaped.begin(), escaped.end());
-    s += ") Tj ET\n";
-  }
+  s += text_layer(page, image, visible_text);
   return s;
 }
 
@@ -301,7 +297,7 @@ std::vector<std::uint8_t> write_searchable_pdf(std::span<const PdfPage> pages, c
     const std::uint64_t content = table.reserve();
     const std::uint64_t page_object = table.reserve();
     jobs.push_back({&page, image});
-    table.define(content, text_stream_object(content_stream(page, i)));
+    table.define(content, text_stream_object(content_stream(page, i, options.visible_text)));
     std::string p = "<< /Type /Page /Parent ";
     append_integer(p, tree);
     p += " 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 ";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pdf/compressor.h"
+#include "words/page_word.h"
 
 namespace pdf {
 
@@ -18,6 +19,10 @@ struct PdfPage {
   std::uint32_t width = 0;        // pixels per row
   std::uint32_t height = 0;       // rows
   std::string text;               // UTF-8, lines separated by line feeds; may be empty
+  // The words of `text` with their boxes in pixels of this page, as the
+  // recogniser placed them. Without words the text is set line by line from
+  // the top of the image. Either way a page whose text is blank has no text.
+  words::SharedPageWords words = nullptr;
 };
 
 struct WriterOptions {
@@ -25,6 +30,9 @@ struct WriterOptions {
   // Most threads compressing pages at once, the calling thread included;
   // 0 means one per core. The output does not depend on it.
   unsigned max_threads = 0;
+  // Draws the text layer visibly, to look at where its words lie over the
+  // scans. Never set by the program.
+  bool visible_text = false;
 };
 
 // Builds a complete PDF 1.7 file in memory and returns its bytes. Pages with

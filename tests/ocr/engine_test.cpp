@@ -16,13 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-ocr::ImageView view_of(const QImage& image) {
-    return {static_cast<std::uint32_t>(image.width()), static_cast<std::uint32_t>(image.height()),
-            ocr::PixelFormat::Rgba8,
-            std::span<const std::uint8_t>(image.constBits(), static_cast<std::size_t>(image.sizeInBytes())),
-            static_cast<std::size_t>(image.bytesPerLine())};
-}
+using ocr_test::view_of;
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -44,7 +38,7 @@ TEST_F(EngineTest, TurnedPageIsStraightenedAndRead) {
     const ocr::GrayImage contrasted = ocr::gray_with_contrast(view_of(page));
     const auto angle = ocr::estimate_skew(contrasted);
     ASSERT_TRUE(angle.has_value());
-    EXPECT_NEAR(std::fabs(*angle), 2.0, 0.25);
+    EXPECT_NEAR(*angle, -2.0, 0.1);
 
     const auto prepared = ocr::prepare_image(view_of(page));
     ASSERT_TRUE(prepared.has_value());
@@ -68,6 +62,21 @@ TEST_F(EngineTest, TurnedPageIsStraightenedAndRead) {
     for (const auto& w : result->words) {
         EXPECT_LE(w.left + w.width, 1240u);
         EXPECT_LE(w.top + w.height, 1754u);
+    }
+    // The result says how the engine's image was turned, for placing the words on the page.
+    ASSERT_TRUE(result->deskew.has_value());
+    EXPECT_EQ(result->deskew->degrees, *angle);
+    EXPECT_EQ(result->deskew->width, 1240u);
+    EXPECT_EQ(result->deskew->height, 1754u);
+}
+
+TEST(RenderedPages, FullPagesTurnedBetweenTheCoarseStepsAreMeasuredWithinATenthOfADegree) {
+    for (const double degrees : {0.7, 1.3, 2.2, 3.7, -4.6}) {
+        const QImage page = ocr_test::rendered_article(2480, 3508, degrees, true);
+        const auto angle = ocr::estimate_skew(ocr::gray_with_contrast(view_of(page)));
+        ASSERT_TRUE(angle.has_value()) << degrees;
+        // Turned clockwise on screen, measured as the turn that undoes it.
+        EXPECT_NEAR(*angle, -degrees, 0.1);
     }
 }
 
@@ -112,6 +121,7 @@ TEST_F(EngineTest, ShippedSettingsFindTheEngine) {
     const auto result = ocr::recognize(view_of(page), "eng");
     ASSERT_TRUE(result.has_value()) << result.error().message;
     EXPECT_FALSE(result->words.empty());
+    EXPECT_EQ(result->deskew, std::nullopt);
 }
 
 }  // namespace

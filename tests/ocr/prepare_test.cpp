@@ -117,7 +117,7 @@ TEST(EstimateSkew, TurnedTextPagesAreStraightenedBack) {
         const GrayImage page = text_page(c.w, c.h, c.degrees);
         const auto angle = ocr::estimate_skew(page);
         ASSERT_TRUE(angle.has_value());
-        EXPECT_NEAR(std::fabs(*angle), std::fabs(c.degrees), 0.25);
+        EXPECT_NEAR(std::fabs(*angle), std::fabs(c.degrees), 0.1);
         // Opposite turns are measured with opposite signs.
         EXPECT_EQ(*angle > 0, ocr::estimate_skew(text_page(c.w, c.h, -c.degrees)).value_or(0) < 0);
 
@@ -127,6 +127,23 @@ TEST(EstimateSkew, TurnedTextPagesAreStraightenedBack) {
         const GrayImage level = ocr::gray_with_contrast(ocr_test::view(text_page(c.w, c.h, 0.0)));
         EXPECT_GT(ocr::projection_score(*prepared, 128, 0.0), ocr::projection_score(page, 128, 0.0) * 3 / 2);
         EXPECT_GT(ocr::projection_score(*prepared, 128, 0.0), ocr::projection_score(level, 128, 0.0) * 3 / 4);
+    }
+}
+
+TEST(EstimateSkew, AnglesBetweenTheCoarseStepsAreFoundWithinATenthOfADegree) {
+    // The coarse sweep alone answers these to the nearest 0.5°, up to 0.25° off.
+    // The larger page is measured on a reduced copy.
+    const struct {
+        std::uint32_t w, h;
+        std::vector<double> degrees;
+    } cases[] = {{1000, 1400, {0.55, 0.7, -0.95, 1.3, 2.2, -2.9, 3.7, -4.85}}, {1240, 1754, {-0.7, 1.8, 4.3}}};
+    for (const auto& c : cases) {
+        for (const double degrees : c.degrees) {
+            const auto angle = ocr::estimate_skew(text_page(c.w, c.h, degrees));
+            ASSERT_TRUE(angle.has_value()) << c.w << "x" << c.h << " turned " << degrees;
+            // The page is drawn turned one way and measured as the turn that undoes it.
+            EXPECT_NEAR(*angle, -degrees, 0.1) << c.w << "x" << c.h;
+        }
     }
 }
 

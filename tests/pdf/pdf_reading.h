@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "pdf/font_metrics.h"
 
 namespace pdf::testing {
 
@@ -103,6 +108,94 @@ inline Stream stream(const std::string& obj) {
   s.data = obj.substr(data_at, length);
   EXPECT_EQ(obj.substr(data_at + length), "\nendstream") << "stream length does not match its data";
   return s;
+}
+
+// One string shown by Tj, where a reader draws it: the box from the start of
+// its baseline, as wide as its advance and as high as the font's ascender
+// and descender.
+struct TextRun {
+  std::string text;  // bytes as shown, escapes undone
+  int mode = -1;     // rendering mode
+  double size = 0;   // points
+  double scale = 100;  // horizontal scaling, percent
+  double x = 0, y = 0;  // start of the baseline
+
+  double width() const {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    return helvetica_width(std::span(bytes, text.size())) * size / 1000 * scale / 100;
+  }
+  double left() const { return x; }
+  double right() const { return x + width(); }
+  double bottom() const { return y - kHelveticaDescent * size; }
+  double top() const { return y + kHelveticaAscent * size; }
+};
+
+// The runs of a content stream's text objects, for the operators the writer
+// uses (Tr Tf Tm Tz Tj); records a failure for any other.
+inline std::vector<TextRun> text_runs(const std::string& content) {
+  std::vector<TextRun> runs;
+  TextRun state;
+  std::vector<double> numbers;
+  bool in_text = false;
+  std::string pending;  // the last string operand
+  for (std::size_t i = 0; i < content.size();) {
+    const char c = content[i];
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+      continue;
+    }
+    if (c == '(') {
+      pending.clear();
+      for (++i; i < content.size() && content[i] != ')'; ++i) {
+        if (content[i] != '\\') {
+          pending += content[i];
+          continue;
+        }
+        const char e = content[++i];
+        pending += e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+      }
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < content.size() && !std::isspace(static_cast<unsigned char>(content[end])) && content[end] != '(') ++end;
+    const std::string token = content.substr(i, end - i);
+    i = end;
+    char* parsed_end = nullptr;
+    const double number = std::strtod(token.c_str(), &parsed_end);
+    if (!token.empty() && parsed_end == token.c_str() + token.size()) {
+      numbers.push_back(number);
+      continue;
+    }
+    if (token == "BT") {
+      in_text = true;
+    } else if (token == "ET") {
+      in_text = false;
+    } else if (!in_text || token.starts_with('/')) {
+      // the image's operators, the font's name
+    } else if (token == "Tr" && numbers.size() == 1) {
+      state.mode = static_cast<int>(numbers[0]);
+    } else if (token == "Tf" && numbers.size() == 1) {
+      state.size = numbers[0];
+    } else if (token == "Tm" && numbers.size() == 6) {
+      EXPECT_EQ(numbers[0], 1);
+      EXPECT_EQ(numbers[1], 0);
+      EXPECT_EQ(numbers[2], 0);
+      EXPECT_EQ(numbers[3], 1);
+      state.x = numbers[4];
+      state.y = numbers[5];
+    } else if (token == "Tz" && numbers.size() == 1) {
+      state.scale = numbers[0];
+    } else if (token == "Tj" && numbers.empty()) {
+      state.text = pending;
+      runs.push_back(state);
+      state.x = state.right();
+    } else {
+      ADD_FAILURE() << "unexpected " << token << " after " << numbers.size() << " numbers";
+    }
+    numbers.clear();
+  }
+  return runs;
 }
 
 }  // namespace pdf::testing

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -69,17 +71,16 @@ TEST(WriterGolden, EmptyDocumentHasFontPageTreeAndCatalog) {
   EXPECT_EQ(write({}), expected);
 }
 
-TEST(WriterGolden, OnePageWithText) {
-  const PdfPage page{{'A', 'B', 'C', 'D', 'E', 'F'}, 2, 1, "Hi (x)"};
+TEST(WriterGolden, OnePageWithoutText) {
+  const PdfPage page{{'A', 'B', 'C', 'D', 'E', 'F'}, 2, 1, ""};
   const std::string expected =
       "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n"
       "1 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>\nendobj\n"
       "2 0 obj\n<< /Type /Pages /Count 1 /Kids [5 0 R] >>\nendobj\n"
       "3 0 obj\n<< /Length 6 /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB "
       "/BitsPerComponent 8 /Filter /FlateDecode >>\nstream\nABCDEF\nendstream\nendobj\n"
-      "4 0 obj\n<< /Length 83 >>\nstream\n"
+      "4 0 obj\n<< /Length 39 >>\nstream\n"
       "q 559 0 0 279.5 18 281.25 cm /Im0 Do Q\n"
-      "BT /F1 10 Tf 3 Tr 18 18 Td (Hi \\(x\\)) Tj ET\n"
       "\nendstream\nendobj\n"
       "5 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 1 0 R >> "
       "/XObject << /Im0 3 0 R >> >> /Contents 4 0 R >>\nendobj\n"
@@ -90,9 +91,37 @@ TEST(WriterGolden, OnePageWithText) {
       "0000000112 00000 n \n"
       "0000000169 00000 n \n"
       "0000000338 00000 n \n"
-      "0000000471 00000 n \n"
-      "0000000623 00000 n \n"
-      "trailer\n<< /Size 7 /Root 6 0 R >>\nstartxref\n672\n%%EOF\n";
+      "0000000427 00000 n \n"
+      "0000000579 00000 n \n"
+      "trailer\n<< /Size 7 /Root 6 0 R >>\nstartxref\n628\n%%EOF\n";
+  const std::vector<PdfPage> pages{page};
+  EXPECT_EQ(as_string(write_searchable_pdf(pages, {copying_compressor(), 1})), expected);
+}
+
+TEST(WriterGolden, OnePageWithText) {
+  const PdfPage page{{'A', 'B', 'C', 'D', 'E', 'F'}, 2, 1, "Hi (x)"};
+  const std::string expected =
+      "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n"
+      "1 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>\nendobj\n"
+      "2 0 obj\n<< /Type /Pages /Count 1 /Kids [5 0 R] >>\nendobj\n"
+      "3 0 obj\n<< /Length 6 /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB "
+      "/BitsPerComponent 8 /Filter /FlateDecode >>\nstream\nABCDEF\nendstream\nendobj\n"
+      "4 0 obj\n<< /Length 102 >>\nstream\n"
+      "q 559 0 0 279.5 18 281.25 cm /Im0 Do Q\n"
+      "BT 3 Tr\n/F1 10 Tf\n1 0 0 1 18 553.57 Tm 100 Tz (Hi \\(x\\)) Tj\nET\n"
+      "\nendstream\nendobj\n"
+      "5 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 1 0 R >> "
+      "/XObject << /Im0 3 0 R >> >> /Contents 4 0 R >>\nendobj\n"
+      "6 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+      "xref\n0 7\n"
+      "0000000000 65535 f \n"
+      "0000000015 00000 n \n"
+      "0000000112 00000 n \n"
+      "0000000169 00000 n \n"
+      "0000000338 00000 n \n"
+      "0000000491 00000 n \n"
+      "0000000643 00000 n \n"
+      "trailer\n<< /Size 7 /Root 6 0 R >>\nstartxref\n692\n%%EOF\n";
   const std::vector<PdfPage> pages{page};
   EXPECT_EQ(as_string(write_searchable_pdf(pages, {copying_compressor(), 1})), expected);
 }
@@ -201,29 +230,218 @@ TEST(WriterBadPages, OnlyUnusablePagesGiveAnEmptyDocument) {
   EXPECT_EQ(write({solid_page(0, 0), PdfPage{{1, 2}, 1, 1, "t"}}), write({}));
 }
 
-TEST(WriterText, TextLayer) {
+// The text layer of a page of 3 × 3 pixels, drawn 559 points square at
+// 18, 141.5: lines of 10 points, 12 apart, from the top of the image.
+TEST(WriterText, TextWithoutWordsIsSetLineByLineFromTheTopOfTheImage) {
+  const std::string image_line = "q 559 0 0 559 18 141.5 cm /Im0 Do Q\n";
+  const auto line = [](const char* y, const char* shown) {
+    return std::string("1 0 0 1 18 ") + y + " Tm 100 Tz (" + shown + ") Tj\n";
+  };
+  const std::string first = "693.32", second = "681.32", third = "669.32", fourth = "657.32";
   const struct {
     const char* name;
     std::string text;
-    std::string expected_line;  // empty: no text layer at all
+    std::string expected;  // between "BT 3 Tr\n/F1 10 Tf\n" and "ET\n"; empty: no text layer at all
   } cases[] = {
       {"empty", "", ""},
       {"only spaces", "   ", ""},
       {"only white space of all kinds", " \t\n\r\u00A0\u3000", ""},
-      {"plain", "Hello world", "BT /F1 10 Tf 3 Tr 18 18 Td (Hello world) Tj ET\n"},
-      {"leading and trailing spaces kept", "  indented ", "BT /F1 10 Tf 3 Tr 18 18 Td (  indented ) Tj ET\n"},
-      {"parentheses and backslashes", "f(x) \\ (a)b)", "BT /F1 10 Tf 3 Tr 18 18 Td (f\\(x\\) \\\\ \\(a\\)b\\)) Tj ET\n"},
-      {"lines as escapes", "one\ntwo\r\nthree", "BT /F1 10 Tf 3 Tr 18 18 Td (one\\ntwo\\r\\nthree) Tj ET\n"},
-      {"latin letters and dashes", "\u00E9 \u00FC \u2014 \u20AC \u4E2D",
-       "BT /F1 10 Tf 3 Tr 18 18 Td (\xE9 \xFC \x97 ? ?) Tj ET\n"},
-      {"tab and no-break space", "a\tb\u00A0c", "BT /F1 10 Tf 3 Tr 18 18 Td (a b c) Tj ET\n"},
+      {"plain", "Hello world", line(first.c_str(), "Hello world")},
+      {"leading and trailing spaces kept", "  indented ", line(first.c_str(), "  indented ")},
+      {"parentheses and backslashes", "f(x) \\ (a)b)", line(first.c_str(), "f\\(x\\) \\\\ \\(a\\)b\\)")},
+      {"line feed, carriage return and both end a line", "one\ntwo\r\nthree\rfour",
+       line(first.c_str(), "one") + line(second.c_str(), "two") + line(third.c_str(), "three") +
+           line(fourth.c_str(), "four")},
+      {"blank lines keep their place", "first\n\n \t\nlast", line(first.c_str(), "first") + line(fourth.c_str(), "last")},
+      {"latin letters and dashes", "\u00E9 \u00FC \u2014 \u20AC \u4E2D", line(first.c_str(), "\xE9 \xFC \x97 ? ?")},
+      {"tab and no-break space", "a\tb\u00A0c", line(first.c_str(), "a b c")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string content = content_of_first_page(write({solid_page(3, 3, c.text)}));
-    const std::string image_line = "q 559 0 0 559 18 141.5 cm /Im0 Do Q\n";
-    EXPECT_EQ(content, image_line + c.expected_line);
+    EXPECT_EQ(content, image_line + (c.expected.empty() ? "" : "BT 3 Tr\n/F1 10 Tf\n" + c.expected + "ET\n"));
   }
+}
+
+// Every run of the page's text layer lies within the image's rectangle.
+void expect_runs_inside(const std::vector<testing::TextRun>& runs, double x0, double y0, double x1, double y1) {
+  constexpr double rounding = 0.002;
+  for (const auto& r : runs) {
+    EXPECT_GE(r.left(), x0 - rounding) << r.text.substr(0, 20);
+    EXPECT_LE(r.right(), x1 + rounding) << r.text.substr(0, 20);
+    EXPECT_GE(r.bottom(), y0 - rounding) << r.text.substr(0, 20);
+    EXPECT_LE(r.top(), y1 + rounding) << r.text.substr(0, 20);
+    EXPECT_EQ(r.mode, 3);
+  }
+}
+
+TEST(WriterText, LinesTooLongOrTooManyAreFittedIntoTheImage) {
+  std::string paragraph;
+  while (paragraph.size() < 2000) paragraph += "Searchable words in a long line of text. ";
+  paragraph.pop_back();
+  std::string many_lines;
+  for (int k = 0; k < 400; ++k) many_lines += "line " + std::to_string(k) + "\n";
+  std::string short_lines = paragraph;
+  for (std::size_t i = 80; i < short_lines.size(); i += 81) short_lines[i] = '\n';
+  const std::string a_bit_too_wide = "A line of text whose width at ten points is a little more than the image has.";
+  const struct {
+    const char* name;
+    std::string text;
+    const char* separator;  // joins the rows shown into `joined`
+    std::string joined;
+  } cases[] = {
+      {"400 lines", many_lines, "\n", many_lines.substr(0, many_lines.size() - 1)},
+      {"2,000 characters in lines of 80", short_lines, "\n", short_lines},
+      {"a line a little too wide is squeezed", a_bit_too_wide + a_bit_too_wide, "\n", a_bit_too_wide + a_bit_too_wide},
+      // Squeezed to a tenth, readers would drop letters: wrapped at spaces instead.
+      {"2,000 characters in one line are wrapped", paragraph, " ", paragraph},
+      {"a word longer than two rows is cut", std::string(700, 'x'), "", std::string(700, 'x')},
+  };
+  // A wide page: the image is 559 × 139.75 points at 18, 351.125.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto runs = testing::text_runs(content_of_first_page(write({solid_page(400, 100, c.text)})));
+    expect_runs_inside(runs, 18, 351.125, 577, 490.875);
+    std::string joined;
+    for (const auto& r : runs) {
+      EXPECT_LE(r.size, 10);
+      EXPECT_GE(r.scale, 50);
+      joined += (&r == &runs.front() ? "" : c.separator) + r.text;
+    }
+    EXPECT_EQ(joined, c.joined);
+  }
+  // Squeezed to the image's width, never beyond it.
+  const auto runs = testing::text_runs(content_of_first_page(write({solid_page(400, 100, a_bit_too_wide + a_bit_too_wide)})));
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_LE(runs[0].width(), 559);
+  EXPECT_GT(runs[0].width(), 558.8);
+}
+
+words::SharedPageWords words_of(std::vector<words::PageWord> list) {
+  return std::make_shared<const words::PageWords>(std::move(list));
+}
+
+// A page of 559 × 806 pixels is drawn at one point per pixel at 18, 18, so
+// a box at (left, top) in pixels lies at 18 + left, 824 - top in points.
+PdfPage page_with_words(std::vector<words::PageWord> list, std::string text = "the page's text") {
+  PdfPage p = solid_page(559, 806, std::move(text));
+  p.words = words_of(std::move(list));
+  return p;
+}
+
+TEST(WriterWords, EachWordCoversItsBoxOnItsLinesBaseline) {
+  const PdfPage page = page_with_words({
+      {"Hello", 100, 200, 50, 20, 0},
+      {"world", 160, 205, 45, 12, 0},
+      {"Again", 100, 240, 60, 22, 1},
+      {"(x)\\y", 170, 243, 30, 16, 1},
+      {"na\u00EFve", 210, 240, 48, 20, 1},
+  });
+  const auto runs = testing::text_runs(content_of_first_page(write({page})));
+  // Words and the spaces between the words of a line, in reading order.
+  std::vector<std::string> shown;
+  for (const auto& r : runs) shown.push_back(r.text);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Hello", " ", "world", "Again", " ", "(x)\\y", " ", "na\xEFve"}));
+  ASSERT_EQ(runs.size(), 8u);
+
+  const struct {
+    std::size_t run;
+    double left, right, line_top, line_bottom;  // points
+  } expected[] = {
+      {0, 118, 168, 624, 604},  {2, 178, 223, 624, 604},  // line 0 spans pixel rows 200..220
+      {3, 118, 178, 584, 562},  {5, 188, 218, 584, 562}, {7, 228, 276, 584, 562},  // rows 240..262
+  };
+  constexpr double tolerance = 0.005;  // coordinates are written to 0.001 point
+  for (const auto& e : expected) {
+    const auto& r = runs[e.run];
+    SCOPED_TRACE(r.text);
+    EXPECT_NEAR(r.left(), e.left, tolerance);
+    EXPECT_NEAR(r.right(), e.right, tolerance);
+    EXPECT_NEAR(r.top(), e.line_top, tolerance);
+    EXPECT_NEAR(r.bottom(), e.line_bottom, tolerance);
+    EXPECT_EQ(r.mode, 3);
+  }
+  // Each space fills the gap to the next word exactly.
+  for (const std::size_t space : {1u, 4u, 6u}) {
+    EXPECT_NEAR(runs[space].left(), runs[space - 1].right(), tolerance);
+    EXPECT_NEAR(runs[space].right(), runs[space + 1].left(), tolerance);
+    EXPECT_EQ(runs[space].y, runs[space + 1].y);
+  }
+}
+
+TEST(WriterWords, TheTextLayerFormat) {
+  // One line two pixels high: Helvetica's 0.925 em from ascender to descender
+  // makes that 2 / 0.925 points.
+  const PdfPage page = page_with_words({{"ab", 0, 0, 10, 2, 0}, {"c", 12, 0, 5, 2, 0}});
+  EXPECT_EQ(content_of_first_page(write({page})),
+            "q 559 0 0 806 18 18 cm /Im0 Do Q\n"
+            "BT 3 Tr\n"
+            "/F1 2.162 Tf\n"
+            "1 0 0 1 18 822.448 Tm 415.948 Tz (ab) Tj 332.759 Tz ( ) Tj\n"
+            "1 0 0 1 30 822.448 Tm 462.535 Tz (c) Tj\n"
+            "ET\n");
+}
+
+TEST(WriterWords, WordsOutsideThePageAreCutOrLeftOut) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const PdfPage page = page_with_words({
+      {"inside", 10, 10, 40, 10, 0},
+      {"over the right edge", 540, 10, 100, 10, 0},
+      {"off the page", 600, 10, 30, 10, 0},
+      {"above the top", 10, -5, 40, 10, 1},
+      {"no size", 10, 50, 0, 10, 2},
+      {"unknown place", nan, 60, 20, 10, 3},
+      {" \t ", 10, 70, 20, 10, 4},
+      {"last", 10, 790, 40, 30, 5},
+  });
+  const auto runs = testing::text_runs(content_of_first_page(write({page})));
+  std::vector<std::string> words;
+  for (const auto& r : runs)
+    if (r.text != " ") words.push_back(r.text);
+  EXPECT_EQ(words, (std::vector<std::string>{"inside", "over the right edge", "above the top", "last"}));
+  expect_runs_inside(runs, 18, 18, 577, 824);
+}
+
+TEST(WriterWords, LineBreaksInsideAWordBecomeSpacesAndTouchingWordsStillGetASpace) {
+  const PdfPage page = page_with_words({{"one\rtwo", 10, 10, 60, 10, 0}, {"next", 65, 10, 30, 10, 0}});
+  const auto runs = testing::text_runs(content_of_first_page(write({page})));
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0].text, "one two");
+  EXPECT_EQ(runs[1].text, " ");
+  EXPECT_EQ(runs[1].width(), 0);  // the boxes overlap: a space of no width still breaks the words
+  EXPECT_EQ(runs[2].text, "next");
+  EXPECT_NEAR(runs[2].left(), 83, 0.005);
+}
+
+TEST(WriterWords, TheTextDecidesWhetherThereIsALayerAndTheWordsWhatItHolds) {
+  const std::vector<words::PageWord> list = {{"Scanned", 10, 10, 60, 10, 0}};
+  const struct {
+    const char* name;
+    PdfPage page;
+    std::vector<std::string> shown;  // empty: no text layer at all
+  } cases[] = {
+      // A page whose text was dropped by an edit has no layer, even if words came along.
+      {"blank text with words", page_with_words(list, " "), {}},
+      {"text with words", page_with_words(list, "Scanned"), {"Scanned"}},
+      {"text with an empty word list", page_with_words({}, "Fallback text"), {"Fallback text"}},
+      {"text whose words are all unusable", page_with_words({{"gone", 900, 10, 5, 5, 0}}, "Fallback"), {"Fallback"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string content = content_of_first_page(write({c.page}));
+    EXPECT_EQ(content.find("BT"), c.shown.empty() ? std::string::npos : content.find('\n') + 1);
+    std::vector<std::string> shown;
+    for (const auto& r : testing::text_runs(content)) shown.push_back(r.text);
+    EXPECT_EQ(shown, c.shown);
+  }
+}
+
+TEST(WriterWords, TheVisibleSwitchOnlyChangesTheRenderingMode) {
+  const std::vector<PdfPage> pages{page_with_words({{"Seen", 10, 10, 60, 10, 0}}), solid_page(4, 4, "seen\ntoo")};
+  std::string hidden = as_string(write_searchable_pdf(pages));
+  const std::string shown = as_string(write_searchable_pdf(pages, {zlib_level6(), 0, true}));
+  for (std::size_t at; (at = hidden.find("BT 3 Tr")) != std::string::npos;) hidden.replace(at, 7, "BT 0 Tr");
+  EXPECT_EQ(shown, hidden);
 }
 
 TEST(WriterThreads, OutputDoesNotDependOnTheNumberOfThreads) {
