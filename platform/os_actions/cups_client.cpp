@@ -443,7 +443,7 @@ Result<std::vector<FoundPrinter>> CupsClient::discover_driverless() {
           return std::move(ctx.found);
         },
         WatchLimits{options_.discovery_time + options_.service_timeout, std::chrono::milliseconds(1000)},
-        "discover printers");
+        "discover printers", "vimo-discover-printers");
   }
   if (!raw) return std::unexpected(raw.error());
 

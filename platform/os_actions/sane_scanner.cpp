@@ -400,7 +400,7 @@ Result<std::vector<Scanner>> SaneScanners::scanners() {
         }
         return out;
       },
-      WatchLimits{options_.scanner_list_timeout, cancel_grace}, "list scanners");
+      WatchLimits{options_.scanner_list_timeout, cancel_grace}, "list scanners", "vimo-list-scanners");
 }
 
 Result<ImageBytes> SaneScanners::scan_page(const std::string& scanner_id, const ScanOptions& options) {
@@ -411,7 +411,7 @@ Result<ImageBytes> SaneScanners::scan_page(const std::string& scanner_id, const 
         ensure_sane();
         return scan_locked(watch, scanner_id, options);
       },
-      WatchLimits{options_.scan_stall_timeout, cancel_grace}, "scan");
+      WatchLimits{options_.scan_stall_timeout, cancel_grace}, "scan", "vimo-scan-page");
 }
 
 }  // namespace os_actions::printing
