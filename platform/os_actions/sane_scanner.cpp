@@ -389,18 +389,19 @@ Result<ImageBytes> scan_locked(Watch& watch, const std::string& id, const ScanOp
 struct Listing {
   bool done = false;
   bool library_answered = false;  // false: the library was busy and not asked
+  int waiting = 0;                // callers waiting for it now
   Result<std::vector<Scanner>> result;
 };
 
-// The listing in progress and the newest list one produced. Process-wide and
-// never destroyed, like the library's own state: a listing may outlive every
-// caller.
+// The listing in progress, and the list of the last one that finished after
+// every caller had stopped waiting for it. Process-wide and never destroyed,
+// like the library's own state: a listing may outlive every caller.
 struct Listings {
   std::mutex m;
   std::condition_variable cv;
   std::shared_ptr<Listing> running;
-  std::optional<std::vector<Scanner>> latest;
-  Clock::time_point latest_at;
+  std::optional<std::vector<Scanner>> late;
+  Clock::time_point late_at;
 };
 
 Listings& listings() {
@@ -454,10 +455,14 @@ Result<std::vector<Scanner>> SaneScanners::scanners() {
       list_devices(mine, busy_wait);
       Listings& l = listings();
       std::lock_guard g(l.m);
-      if (mine.result) {
-        l.latest = *mine.result;
-        l.latest_at = Clock::now();
+      // A list nobody waited for any more is kept for the next caller; one a
+      // caller receives makes an older kept one stale.
+      l.late.reset();
+      if (mine.result && listing->waiting == 0) {
+        l.late = *mine.result;
+        l.late_at = Clock::now();
       }
+      mine.waiting = listing->waiting;
       *listing = std::move(mine);
       listing->done = true;
       if (l.running == listing) l.running.reset();
@@ -466,9 +471,13 @@ Result<std::vector<Scanner>> SaneScanners::scanners() {
     if (!started) return std::unexpected("list scanners: no thread could be started");
     l.running = listing;
   }
+  ++listing->waiting;
   const bool finished = l.cv.wait_for(lock, options_.scanner_list_timeout, [&] { return listing->done; });
+  --listing->waiting;
   if (finished && (listing->result || listing->library_answered)) return listing->result;
-  if (l.latest && Clock::now() - l.latest_at <= options_.scanner_list_reuse) return *l.latest;
+  // Slow backends (network ones that wait for replies) can take longer than
+  // the bound every time: the list the previous listing brought late stands in.
+  if (l.late && Clock::now() - l.late_at <= options_.scanner_list_reuse) return *l.late;
   if (finished) return listing->result;
   return std::unexpected("list scanners: no answer within " + std::to_string(options_.scanner_list_timeout.count()) +
                          " ms");

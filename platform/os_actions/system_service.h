@@ -27,9 +27,10 @@ struct SystemServiceOptions {
   std::chrono::milliseconds printer_timeout{1500};
   // Listing the scanners.
   std::chrono::milliseconds scanner_list_timeout{2000};
-  // A listing that cannot finish in time (slow network backends, or a scan
-  // holding the scanner library) answers the latest list a listing produced
-  // when it is younger than this, instead of failing.
+  // A listing that cannot finish in time answers instead the list that an
+  // earlier listing brought after its callers had stopped waiting, when that
+  // is younger than this (slow network backends take longer than the bound
+  // every time); otherwise the list fails.
   std::chrono::milliseconds scanner_list_reuse{30000};
   // A scan with no data arriving for this long is cancelled...
   std::chrono::milliseconds scan_stall_timeout{60000};

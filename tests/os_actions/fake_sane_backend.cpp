@@ -3,6 +3,7 @@
 // network backend that misbehaves, as PAGORA_FAKE_SANE chooses at each call:
 //   (unset)        one grey 16 x 16 page; every listing adds the same device
 //                  once more, as some network backends do
+//   slow-list      listing takes 1.5 s
 //   hang-list      listing never returns
 //   stall          reading stops until the scan is cancelled
 //   stall-wedged   reading stops and the cancel never returns
@@ -10,12 +11,14 @@
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -65,6 +68,7 @@ void sane_pagora_exit() {}
 SANE_Status sane_pagora_get_devices(const SANE_Device*** list, SANE_Bool) {
   note("get_devices");
   if (mode() == "hang-list") block_forever();
+  if (mode() == "slow-list") std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   if (!listed.empty()) listed.pop_back();  // the terminating null
   listed.push_back(&device);
   listed.push_back(nullptr);

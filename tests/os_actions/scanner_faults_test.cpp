@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "os_actions/system_service.h"
 
@@ -84,6 +85,30 @@ TEST(ScannerFaults, ADeviceListedAgainOnEveryEnumerationShowsOnce) {
   QImage img;
   ASSERT_TRUE(img.loadFromData(page->data(), static_cast<int>(page->size()), "PNG"));
   EXPECT_EQ(img.size(), QSize(16, 16));
+}
+
+// A backend slower than the bound every time: each listing fails its own
+// caller, and the next caller gets the list the previous one brought late.
+TEST(ScannerFaults, ASlowListingAnswersTheNextCallerWithItsLateList) {
+  auto options = fast_options();
+  options.scanner_list_timeout = 500ms;
+  options.scanner_list_reuse = 60s;
+  auto svc = make_system_service(options);
+  setenv("PAGORA_FAKE_SANE", "slow-list", 1);
+  const auto t0 = Clock::now();
+  EXPECT_FALSE(svc->scanners());  // nothing brought late yet
+  EXPECT_LT(Clock::now() - t0, 1s);
+  std::this_thread::sleep_for(1500ms);  // the listing ends with nobody waiting
+
+  const int listings = calls("get_devices");
+  const auto t1 = Clock::now();
+  auto list = svc->scanners();
+  EXPECT_LT(Clock::now() - t1, 1s);
+  ASSERT_TRUE(list) << list.error();
+  EXPECT_EQ(shown(*list), std::vector<std::string>{"pagora:fake / Pagora Fake Scanner"});
+  EXPECT_EQ(calls("get_devices"), listings + 1);  // a new listing was started all the same
+  std::this_thread::sleep_for(1500ms);  // no listing left running for the next case
+  unsetenv("PAGORA_FAKE_SANE");
 }
 
 TEST(ScannerFaults, AStalledScanIsCancelledAndLeavesTheScannerFree) {
