@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
 #include <thread>
 
@@ -92,21 +93,25 @@ TEST(WatchedCall, BusyDeviceFailsAndAbandonedWorkNeverStarts) {
 // enters a library still stuck in a call) without making them wait.
 TEST(WatchedCall, ACancelThatNeverReturnsIsAbandonedAndTheLockRefusesAtOnce) {
   static DeviceLock lock;
-  // Never released: the stuck threads of this test block on it for good.
-  static std::mutex& never = *new std::mutex;
-  never.lock();
+  // Never destroyed: the stuck threads of this test wait here for good.
+  static auto& m = *new std::mutex;
+  static auto& never = *new std::condition_variable;
+  const auto block_forever = [] {
+    std::unique_lock held(m);
+    never.wait(held, [] { return false; });
+  };
   std::promise<std::string> worker_name, cancel_name;
   auto worker_named = worker_name.get_future(), cancel_named = cancel_name.get_future();
   const auto t0 = Clock::now();
   auto result = run_watched<int>(
       lock,
-      [&](Watch& w) -> Result<int> {
+      [&worker_name, &cancel_name, block_forever](Watch& w) -> Result<int> {
         worker_name.set_value(thread_name::current());
-        w.set_canceller([&] {
+        w.set_canceller([&cancel_name, block_forever] {
           cancel_name.set_value(thread_name::current());
-          std::lock_guard forever(never);
+          block_forever();
         });
-        std::lock_guard forever(never);
+        block_forever();
         return 1;
       },
       WatchLimits{100ms, 200ms}, "scan", "vimo-scan-page");
