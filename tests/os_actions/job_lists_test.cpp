@@ -67,14 +67,14 @@ int count_in(const std::vector<PrintJob>& js, JobState state) {
   return static_cast<int>(std::count_if(js.begin(), js.end(), [&](const PrintJob& j) { return j.state == state; }));
 }
 
-// `n` finished jobs named finished-<first>...: sent to the paused queue and
-// cancelled there, which keeps them in the history without printing. Each
-// batch finishes in a second of its own: the service orders jobs finished
-// in the same second by its own rule.
+// `n` finished jobs named finished-<first>...: sent held and cancelled, which
+// keeps them in the history without printing (held rather than sent to a
+// paused queue: a queue just added can resume on its own moments later).
+// Each batch finishes in a second of its own: the service orders jobs
+// finished in the same second by its own rule.
 void add_finished_jobs(int first, int n) {
   static std::time_t last_batch = 0;
   const auto& box = Sandbox::get();
-  ASSERT_TRUE(service().set_enabled(kQueue, false));
   const std::string pdf = box.write_pdf("one page.pdf", 1);
   const std::string ids = box.dir + "/new-job-ids";
   std::filesystem::remove(ids);
@@ -82,7 +82,7 @@ void add_finished_jobs(int first, int n) {
   for (int i = first; i < first + n; ++i) {
     const std::string title = "finished-" + std::string(i < 10 ? "0" : "") + std::to_string(i);
     // lp answers "request id is QUEUE-N (1 file(s))".
-    ASSERT_EQ(box.shell("lp -h " + box.socket + " -d " + kQueue + " -t " + title + " '" + pdf +
+    ASSERT_EQ(box.shell("lp -h " + box.socket + " -d " + kQueue + " -H hold -t " + title + " '" + pdf +
                         "' | cut -d' ' -f4 >>'" + ids + "'"),
               0);
   }
@@ -91,7 +91,6 @@ void add_finished_jobs(int first, int n) {
   last_batch = std::time(nullptr);
   jobs_when([&](const auto& js) { return count_in(js, JobState::Canceled) == std::min(50, before + n); },
             "every job cancelled");
-  ASSERT_TRUE(service().set_enabled(kQueue, true));
 }
 
 std::vector<std::string> titles_starting(const vimo_ui::Widget& screen, std::string_view prefix) {
