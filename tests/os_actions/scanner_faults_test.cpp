@@ -72,6 +72,16 @@ std::vector<std::string> shown(const std::vector<Scanner>& list) {
 
 const ScanOptions kGrey{.resolution_dpi = 150, .colour_mode = 1, .source = 0};
 
+// One scan while the backend behaves as `mode`, and how long it took.
+std::pair<Result<ImageBytes>, Clock::duration> scan_while(const char* mode) {
+  setenv("PAGORA_FAKE_SANE", mode, 1);
+  const auto t0 = Clock::now();
+  auto page = service().scan_page("pagora:fake", kGrey);
+  const auto took = Clock::now() - t0;
+  unsetenv("PAGORA_FAKE_SANE");
+  return {std::move(page), took};
+}
+
 TEST(ScannerFaults, ADeviceListedAgainOnEveryEnumerationShowsOnce) {
   for (int refresh = 1; refresh <= 3; ++refresh) {
     auto list = service().scanners();
@@ -112,11 +122,7 @@ TEST(ScannerFaults, ASlowListingAnswersTheNextCallerWithItsLateList) {
 }
 
 TEST(ScannerFaults, AStalledScanIsCancelledAndLeavesTheScannerFree) {
-  setenv("PAGORA_FAKE_SANE", "stall", 1);
-  const auto t0 = Clock::now();
-  auto page = service().scan_page("pagora:fake", kGrey);
-  const auto took = Clock::now() - t0;
-  unsetenv("PAGORA_FAKE_SANE");
+  const auto [page, took] = scan_while("stall");
   EXPECT_FALSE(page);
   EXPECT_LT(took, 1500ms);  // 200 ms without data, then the cancel stops it
   EXPECT_GE(calls("cancel"), 1);
@@ -127,11 +133,7 @@ TEST(ScannerFaults, AStalledScanIsCancelledAndLeavesTheScannerFree) {
 }
 
 TEST(ScannerFaults, ACancelThatNeverReturnsIsAbandonedAndNothingEntersTheLibraryAfterIt) {
-  setenv("PAGORA_FAKE_SANE", "stall-wedged", 1);
-  const auto t0 = Clock::now();
-  auto page = service().scan_page("pagora:fake", kGrey);
-  const auto took = Clock::now() - t0;
-  unsetenv("PAGORA_FAKE_SANE");
+  const auto [page, took] = scan_while("stall-wedged");
   EXPECT_FALSE(page);
   EXPECT_LT(took, 1500ms);  // 200 ms stall + 300 ms grace for the cancel
 
