@@ -1,11 +1,15 @@
 // Times one full refresh (queues, jobs, scanners, one after another as the
 // program's refresh does) against a private stack with N queues, then again
-// while the printer behind them is silent, and after it is killed; and one
-// A4 colour scan of the test scanner at 300 and 600 dpi.
+// while the printer behind them is silent, after it is killed, and while the
+// print service itself is stopped; and one A4 colour scan of the test
+// scanner at 300 and 600 dpi. Wall time is what the user waits; this
+// process's CPU time is the figure to compare on a busy machine (the print
+// service's own work is not in it).
 //
 //   os_actions_refresh_bench [QUEUES] [RUNS]
 #include <signal.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,21 +37,29 @@ std::string run(const std::string& cmd) {
   return out;
 }
 
+double cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 struct Figures {
-  double median_ms, min_ms, max_ms;
+  double median_ms, min_ms, max_ms, cpu_median_ms;
   std::size_t queues;
   bool all_ok;
   bool unreachable;
 };
 
 Figures time_refresh(PrintingService& svc, int runs) {
-  std::vector<double> ms;
-  Figures f{0, 0, 0, 0, true, false};
+  std::vector<double> ms, cpu;
+  Figures f{0, 0, 0, 0, 0, true, false};
   for (int i = 0; i < runs; ++i) {
     const auto t0 = Clock::now();
+    const double c0 = cpu_ms();
     auto q = svc.queues();
     auto j = svc.jobs();
     auto s = svc.scanners();
+    cpu.push_back(cpu_ms() - c0);
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     f.all_ok = f.all_ok && q && j && s;
     if (q) {
@@ -58,15 +70,18 @@ Figures time_refresh(PrintingService& svc, int runs) {
     }
   }
   std::sort(ms.begin(), ms.end());
+  std::sort(cpu.begin(), cpu.end());
   f.median_ms = ms[ms.size() / 2];
+  f.cpu_median_ms = cpu[cpu.size() / 2];
   f.min_ms = ms.front();
   f.max_ms = ms.back();
   return f;
 }
 
 void print(const char* what, const Figures& f) {
-  std::printf("%-28s queues=%zu median=%.1f ms min=%.1f ms max=%.1f ms %s%s\n", what, f.queues, f.median_ms,
-              f.min_ms, f.max_ms, f.all_ok ? "ok" : "FAILED", f.unreachable ? " (all unreachable)" : "");
+  std::printf("%-28s queues=%zu median=%.1f ms min=%.1f ms max=%.1f ms cpu=%.2f ms %s%s\n", what, f.queues,
+              f.median_ms, f.min_ms, f.max_ms, f.cpu_median_ms, f.all_ok ? "ok" : "some lists failed",
+              f.unreachable ? " (all unreachable)" : "");
 }
 
 }  // namespace
@@ -112,6 +127,15 @@ int main(int argc, char** argv) {
     kill(pid, SIGKILL);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     print("killed printer", time_refresh(*svc, std::max(3, runs / 4)));
+    std::ifstream cupsd_file(dir + "/cupsd.pid");
+    int cupsd = 0;
+    cupsd_file >> cupsd;
+    if (cupsd > 0) {
+      // Stopped: the service's socket accepts and nothing ever answers.
+      kill(cupsd, SIGSTOP);
+      print("print service stopped", time_refresh(*svc, 3));
+      kill(cupsd, SIGCONT);
+    }
   }
   run(std::string(PAGORA_SANDBOX_SCRIPT) + " stop " + dir);
   run("rm -rf " + dir);

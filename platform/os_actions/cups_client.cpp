@@ -20,9 +20,9 @@
 #include <map>
 #include <mutex>
 #include <sstream>
-#include <thread>
 
 #include "os_actions/ipp_records.h"
+#include "os_actions/list_order.h"
 #include "os_actions/watched_call.h"
 
 namespace os_actions::printing {
@@ -137,7 +137,8 @@ std::vector<int> integers(const Attributes& attrs, const char* name) {
 
 std::optional<int> integer(const Attributes& attrs, const char* name) {
   ipp_attribute_t* a = find(attrs, name);
-  if (!a) return std::nullopt;
+  // Out-of-band values ("no-value" for a time not reached yet) are absent.
+  if (!a || (ippGetValueTag(a) != IPP_TAG_INTEGER && ippGetValueTag(a) != IPP_TAG_ENUM)) return std::nullopt;
   return ippGetInteger(a, 0);
 }
 
@@ -234,7 +235,7 @@ DeviceAnswer ask_device(const std::string& uri, std::chrono::milliseconds timeou
 }
 
 // Asks every distinct device at once on detached workers and waits until a
-// deadline, so a refresh takes about one printer timeout however many
+// deadline, so a refresh takes at most about one printer timeout however many
 // printers stay silent, and even a connection step that ignores its timeout
 // (a stuck TLS handshake) cannot hold the refresh. Late answers are dropped.
 std::map<std::string, DeviceAnswer> ask_devices(const std::vector<std::string>& uris,
@@ -253,9 +254,11 @@ std::map<std::string, DeviceAnswer> ask_devices(const std::vector<std::string>& 
       shared->uris.push_back(u);
   const std::size_t n = shared->uris.size();
   shared->answers.resize(n);
-  constexpr std::size_t max_threads = 16;
-  for (std::size_t t = 0; t < std::min(max_threads, n); ++t) {
-    std::thread([shared, timeout] {
+  // Enough for every printer of an office at once; beyond it, in rounds.
+  constexpr std::size_t max_threads = 64;
+  std::size_t threads = 0;
+  for (; threads < std::min(max_threads, n); ++threads) {
+    const bool started = thread_name::start_detached("vimo-printer-probe", [shared, timeout] {
       for (std::size_t i = shared->next++; i < shared->uris.size(); i = shared->next++) {
         DeviceAnswer answer = ask_device(shared->uris[i], timeout);
         std::lock_guard lock(shared->m);
@@ -263,15 +266,21 @@ std::map<std::string, DeviceAnswer> ask_devices(const std::vector<std::string>& 
         ++shared->done;
         shared->cv.notify_all();
       }
-    }).detach();
+    });
+    if (!started) break;
   }
-  // libcups adds up to a second of its own to a request's wait.
-  const auto rounds = static_cast<long>((n + max_threads - 1) / max_threads);
-  const auto deadline = std::chrono::steady_clock::now() + (timeout + std::chrono::milliseconds(1500)) * rounds;
-  std::unique_lock lock(shared->m);
-  shared->cv.wait_until(lock, deadline, [&] { return shared->done == n; });
   std::map<std::string, DeviceAnswer> out;
-  for (std::size_t i = 0; i < n; ++i) out[shared->uris[i]] = shared->answers[i].value_or(DeviceAnswer{});
+  if (threads > 0) {
+    // libcups may add a little of its own to a request's wait: the deadline,
+    // not the library, bounds the wait.
+    const auto rounds = static_cast<long>((n + threads - 1) / threads);
+    const auto deadline = std::chrono::steady_clock::now() + timeout * rounds;
+    std::unique_lock lock(shared->m);
+    shared->cv.wait_until(lock, deadline, [&] { return shared->done == n; });
+    for (std::size_t i = 0; i < n; ++i) out[shared->uris[i]] = shared->answers[i].value_or(DeviceAnswer{});
+  } else {
+    for (std::size_t i = 0; i < n; ++i) out[shared->uris[i]] = DeviceAnswer{};
+  }
   return out;
 }
 
@@ -286,12 +295,14 @@ std::string home_folder() {
   return home && *home ? home : "";
 }
 
-}  // namespace
+// One queue as the print service lists it, with the device behind it.
+struct ListedQueue {
+  PrinterQueue queue;
+  std::string device_uri;
+};
 
-CupsClient::CupsClient(SystemServiceOptions options) : options_(std::move(options)) {}
-
-Result<std::vector<PrinterQueue>> CupsClient::queues() {
-  auto http = connect_service(options_.service_timeout);
+Result<std::vector<ListedQueue>> list_queues(std::chrono::milliseconds timeout) {
+  auto http = connect_service(timeout);
   if (!http) return std::unexpected(http.error());
   ipp_t* req = new_request(IPP_OP_CUPS_GET_PRINTERS);
   static const char* const wanted[] = {
@@ -310,8 +321,7 @@ Result<std::vector<PrinterQueue>> CupsClient::queues() {
     cupsFreeDests(1, dest);
   }
 
-  std::vector<PrinterQueue> out;
-  std::vector<std::string> devices;
+  std::vector<ListedQueue> out;
   for (const Attributes& a : groups(resp->get(), IPP_TAG_PRINTER)) {
     auto name = text(a, "printer-name");
     if (!name) continue;
@@ -325,14 +335,109 @@ Result<std::vector<PrinterQueue>> CupsClient::queues() {
     q.is_default = !default_name.empty() && default_name == q.name;
     if (ipp_attribute_t* acc = find(a, "printer-is-accepting-jobs")) q.accepting = ippGetBoolean(acc, 0);
     q.state = ipp::printer_state(integer(a, "printer-state").value_or(3));
-    out.push_back(std::move(q));
-    devices.push_back(text(a, "device-uri").value_or(""));
+    out.push_back(ListedQueue{std::move(q), text(a, "device-uri").value_or("")});
   }
+  return out;
+}
 
+// The history shows the 50 most recent finished jobs and the queue at most
+// 24 jobs, active ones first: no screen reads further back than 50 finished
+// jobs, so older ones are never asked for (the service keeps up to 500).
+constexpr int kFinishedJobsAsked = 50;
+
+// One Get-Jobs request's jobs with what decides their order.
+Done collect_jobs(http_t* http, const char* which, std::optional<int> limit,
+                  std::vector<std::pair<order::JobFacts, PrintJob>>& out) {
+  ipp_t* req = new_request(IPP_OP_GET_JOBS);
+  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
+  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, which);
+  ippAddBoolean(req, IPP_TAG_OPERATION, "my-jobs", 0);
+  if (limit) ippAddInteger(req, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", *limit);
+  static const char* const wanted[] = {
+      "job-id", "job-name", "job-originating-user-name", "job-state", "job-state-reasons",
+      "job-printer-uri", "job-priority", "time-at-creation", "time-at-completed", "job-k-octets",
+      "job-pages", "job-pages-completed", "job-impressions", "job-impressions-completed"};
+  ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                static_cast<int>(std::size(wanted)), nullptr, wanted);
+  auto resp = send(http, req, "/", "list jobs", true);
+  if (!resp) return std::unexpected(resp.error());
+
+  const std::time_t now = std::time(nullptr);
+  const auto time_of = [](const Attributes& a, const char* name) -> std::optional<std::int64_t> {
+    const auto t = integer(a, name);
+    return t && *t > 0 ? std::optional<std::int64_t>(*t) : std::nullopt;
+  };
+  for (const Attributes& a : groups(resp->get(), IPP_TAG_JOB)) {
+    const auto id = integer(a, "job-id");
+    if (!id) continue;
+    PrintJob j;
+    j.queue_name = ipp::queue_name_from_uri(text(a, "job-printer-uri").value_or(""));
+    j.id = ipp::job_id_text(j.queue_name, *id);
+    j.owner = text(a, "job-originating-user-name").value_or("");
+    j.time = ipp::job_time_text(integer(a, "time-at-creation").value_or(0), now);
+    j.state_reasons = reasons_of(a, "job-state-reasons");
+    j.document_name = text(a, "job-name");
+    if (j.document_name && j.document_name->empty()) j.document_name.reset();
+    j.size_bytes = static_cast<std::uint64_t>(std::max(0, integer(a, "job-k-octets").value_or(0))) * 1024;
+    j.state = ipp::job_state(integer(a, "job-state").value_or(0));
+    const auto pages = order::page_counts({.state = j.state,
+                                           .pages = integer(a, "job-pages"),
+                                           .pages_completed = integer(a, "job-pages-completed"),
+                                           .impressions = integer(a, "job-impressions"),
+                                           .impressions_completed = integer(a, "job-impressions-completed")});
+    j.pages_done = pages.done;
+    j.pages_total = pages.total;
+    order::JobFacts facts{.id = *id,
+                          .state = j.state,
+                          .priority = integer(a, "job-priority").value_or(50),
+                          .created = time_of(a, "time-at-creation"),
+                          .completed = time_of(a, "time-at-completed")};
+    out.emplace_back(facts, std::move(j));
+  }
+  return {};
+}
+
+Result<std::vector<PrintJob>> list_jobs(std::chrono::milliseconds timeout) {
+  auto http = connect_service(timeout);
+  if (!http) return std::unexpected(http.error());
+  std::vector<std::pair<order::JobFacts, PrintJob>> found;
+  if (auto done = collect_jobs(http->get(), "not-completed", std::nullopt, found); !done)
+    return std::unexpected(done.error());
+  if (auto done = collect_jobs(http->get(), "completed", kFinishedJobsAsked, found); !done)
+    return std::unexpected(done.error());
+  // A job that finished between the two requests is in both: the later
+  // answer is the newer.
+  std::map<int, std::size_t> last;
+  for (std::size_t i = 0; i < found.size(); ++i) last[found[i].first.id] = i;
+  std::vector<std::pair<order::JobFacts, PrintJob>> unique;
+  for (std::size_t i = 0; i < found.size(); ++i)
+    if (last[found[i].first.id] == i) unique.push_back(std::move(found[i]));
+  std::stable_sort(unique.begin(), unique.end(),
+                   [](const auto& a, const auto& b) { return order::job_before(a.first, b.first); });
+  std::vector<PrintJob> out;
+  out.reserve(unique.size());
+  for (auto& [facts, job] : unique) out.push_back(std::move(job));
+  return out;
+}
+
+}  // namespace
+
+CupsClient::CupsClient(SystemServiceOptions options) : options_(std::move(options)) {}
+
+Result<std::vector<PrinterQueue>> CupsClient::queues() {
+  const auto limit = options_.list_timeout;
+  auto listed = run_bounded<std::vector<ListedQueue>>(
+      "vimo-list-queues", [limit] { return list_queues(limit); }, limit, "list printers");
+  if (!listed) return std::unexpected(listed.error());
+
+  std::vector<std::string> devices;
+  for (const auto& l : *listed) devices.push_back(l.device_uri);
   const auto answers = ask_devices(devices, options_.printer_timeout);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    PrinterQueue& q = out[i];
-    const auto it = answers.find(devices[i]);
+  std::vector<PrinterQueue> out;
+  out.reserve(listed->size());
+  for (auto& [queue, device] : *listed) {
+    PrinterQueue& q = out.emplace_back(std::move(queue));
+    const auto it = answers.find(device);
     if (it == answers.end()) {
       // Not a device we can ask ourselves: trust what the service last saw.
       q.responded = !any_reason(q.state_reasons, {"offline", "connecting-to-device", "timed-out"});
@@ -352,47 +457,14 @@ Result<std::vector<PrinterQueue>> CupsClient::queues() {
     // The service copies levels only after a first job; the device knows now.
     if (!q.supplies || q.supplies->empty()) q.supplies = answer.supplies;
   }
+  order::sort_queues(out);
   return out;
 }
 
 Result<std::vector<PrintJob>> CupsClient::jobs() {
-  auto http = connect_service(options_.service_timeout);
-  if (!http) return std::unexpected(http.error());
-  ipp_t* req = new_request(IPP_OP_GET_JOBS);
-  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
-  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
-  ippAddBoolean(req, IPP_TAG_OPERATION, "my-jobs", 0);
-  static const char* const wanted[] = {
-      "job-id", "job-name", "job-originating-user-name", "job-state", "job-state-reasons",
-      "job-printer-uri", "time-at-creation", "job-k-octets", "job-impressions-completed",
-      "job-impressions"};
-  ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                static_cast<int>(std::size(wanted)), nullptr, wanted);
-  auto resp = send(http->get(), req, "/", "list jobs", true);
-  if (!resp) return std::unexpected(resp.error());
-
-  const std::time_t now = std::time(nullptr);
-  std::vector<PrintJob> out;
-  for (const Attributes& a : groups(resp->get(), IPP_TAG_JOB)) {
-    const auto id = integer(a, "job-id");
-    if (!id) continue;
-    PrintJob j;
-    j.queue_name = ipp::queue_name_from_uri(text(a, "job-printer-uri").value_or(""));
-    j.id = ipp::job_id_text(j.queue_name, *id);
-    j.owner = text(a, "job-originating-user-name").value_or("");
-    j.time = ipp::job_time_text(integer(a, "time-at-creation").value_or(0), now);
-    j.state_reasons = reasons_of(a, "job-state-reasons");
-    j.document_name = text(a, "job-name");
-    if (j.document_name && j.document_name->empty()) j.document_name.reset();
-    if (auto done = integer(a, "job-impressions-completed"); done && *done >= 0)
-      j.pages_done = static_cast<std::uint32_t>(*done);
-    if (auto total = integer(a, "job-impressions"); total && *total > 0)
-      j.pages_total = static_cast<std::uint32_t>(*total);
-    j.size_bytes = static_cast<std::uint64_t>(std::max(0, integer(a, "job-k-octets").value_or(0))) * 1024;
-    j.state = ipp::job_state(integer(a, "job-state").value_or(0));
-    out.push_back(std::move(j));
-  }
-  return out;
+  const auto limit = options_.list_timeout;
+  return run_bounded<std::vector<PrintJob>>("vimo-list-jobs", [limit] { return list_jobs(limit); }, limit,
+                                            "list jobs");
 }
 
 namespace {
@@ -443,7 +515,7 @@ Result<std::vector<FoundPrinter>> CupsClient::discover_driverless() {
           return std::move(ctx.found);
         },
         WatchLimits{options_.discovery_time + options_.service_timeout, std::chrono::milliseconds(1000)},
-        "discover printers");
+        "discover printers", "vimo-discover-printers");
   }
   if (!raw) return std::unexpected(raw.error());
 

@@ -1,6 +1,10 @@
 // Scanners through libsane. libsane is not safe to call from several threads
-// at once, so all calls run one at a time on worker threads; the caller waits
-// with a watchdog and cancels a scan whose data stops arriving.
+// at once, so every call into it runs on a worker thread holding one
+// process-wide lock, and a caller never enters while an earlier call is still
+// inside, however long that one takes. Callers wait with a bound: a listing
+// that does not finish in time keeps running for the next caller to join, and
+// a scan whose data stops arriving is cancelled from a thread of its own
+// (sane_cancel is the one call the library allows from elsewhere).
 #include "os_actions/sane_scanner.h"
 
 #include "os_actions/png_writer.h"
@@ -212,14 +216,15 @@ Result<ImageBytes> encode_page(const std::vector<Frame>& frames) {
 
 namespace {
 
-// libsane is initialised once and never left: backends keep process-wide state.
-// The lock lives as long as the process: abandoned workers may still hold it.
-DeviceLock& sane_lock() {
-  static DeviceLock lock;
-  return lock;
-}
+using Clock = std::chrono::steady_clock;
 
-constexpr std::chrono::milliseconds cancel_grace{5000};
+// libsane is initialised once and never left: backends keep process-wide state.
+// The lock lives as long as the process (never destroyed, even at exit):
+// abandoned workers may still hold it.
+DeviceLock& sane_lock() {
+  static auto* lock = new DeviceLock;
+  return *lock;
+}
 
 void ensure_sane() {
   static std::once_flag once;
@@ -241,8 +246,9 @@ class Device {
     watch_.set_canceller([h] { sane_cancel(h); });
   }
   ~Device() {
-    sane_cancel(h_);
+    // Waits for a cancel from the watchdog to return: the handle must outlive it.
     watch_.set_canceller(nullptr);
+    sane_cancel(h_);
     sane_close(h_);
   }
   Device(const Device&) = delete;
@@ -379,28 +385,102 @@ Result<ImageBytes> scan_locked(Watch& watch, const std::string& id, const ScanOp
   return sane::encode_page(frames);
 }
 
+// One listing of the devices, shared by every caller that waits for it.
+struct Listing {
+  bool done = false;
+  bool library_answered = false;  // false: the library was busy and not asked
+  int waiting = 0;                // callers waiting for it now
+  Result<std::vector<Scanner>> result;
+};
+
+// The listing in progress, and the list of the last one that finished after
+// every caller had stopped waiting for it. Process-wide and never destroyed,
+// like the library's own state: a listing may outlive every caller.
+struct Listings {
+  std::mutex m;
+  std::condition_variable cv;
+  std::shared_ptr<Listing> running;
+  std::optional<std::vector<Scanner>> late;
+  Clock::time_point late_at;
+};
+
+Listings& listings() {
+  static auto* l = new Listings;
+  return *l;
+}
+
+// Some backends (the network eSCL one among them) add every device once more
+// on each enumeration within one process: one entry per device name.
+void list_devices(Listing& listing, std::chrono::milliseconds busy_wait) {
+  DeviceLock& lock = sane_lock();
+  if (!lock.try_acquire_for(busy_wait)) {
+    listing.result = std::unexpected("list scanners: the scanner library is busy");
+    return;
+  }
+  listing.library_answered = true;
+  ensure_sane();
+  const SANE_Device** list = nullptr;
+  if (SANE_Status s = sane_get_devices(&list, SANE_FALSE); s != SANE_STATUS_GOOD) {
+    lock.release();
+    listing.result = std::unexpected(status_text("list scanners", s));
+    return;
+  }
+  std::vector<Scanner> out;
+  for (const SANE_Device** d = list; d && *d; ++d) {
+    const std::string id = (*d)->name ? (*d)->name : "";
+    if (std::any_of(out.begin(), out.end(), [&](const Scanner& s) { return s.id == id; })) continue;
+    const std::string vendor = (*d)->vendor ? (*d)->vendor : "";
+    const std::string model = (*d)->model ? (*d)->model : "";
+    std::string name = vendor.empty() ? model : model.empty() ? vendor : vendor + " " + model;
+    out.push_back(Scanner{.id = id, .name = name.empty() ? id : name});
+  }
+  lock.release();
+  listing.result = std::move(out);
+}
+
 }  // namespace
 
 SaneScanners::SaneScanners(SystemServiceOptions options) : options_(std::move(options)) {}
 
 Result<std::vector<Scanner>> SaneScanners::scanners() {
-  return run_watched<std::vector<Scanner>>(
-      sane_lock(),
-      [](Watch&) -> Result<std::vector<Scanner>> {
-        ensure_sane();
-        const SANE_Device** list = nullptr;
-        if (SANE_Status s = sane_get_devices(&list, SANE_FALSE); s != SANE_STATUS_GOOD)
-          return std::unexpected(status_text("list scanners", s));
-        std::vector<Scanner> out;
-        for (const SANE_Device** d = list; d && *d; ++d) {
-          const std::string vendor = (*d)->vendor ? (*d)->vendor : "";
-          const std::string model = (*d)->model ? (*d)->model : "";
-          std::string name = vendor.empty() ? model : model.empty() ? vendor : vendor + " " + model;
-          out.push_back(Scanner{.id = (*d)->name ? (*d)->name : "", .name = name.empty() ? (*d)->name : name});
-        }
-        return out;
-      },
-      WatchLimits{options_.scanner_list_timeout, cancel_grace}, "list scanners");
+  Listings& l = listings();
+  std::unique_lock lock(l.m);
+  // Join a listing still running rather than enter the library beside it.
+  std::shared_ptr<Listing> listing = l.running;
+  if (!listing) {
+    listing = std::make_shared<Listing>();
+    const auto busy_wait = options_.scan_stall_timeout;
+    const bool started = thread_name::start_detached("vimo-list-scanners", [listing, busy_wait] {
+      Listing mine;
+      list_devices(mine, busy_wait);
+      Listings& l = listings();
+      std::lock_guard g(l.m);
+      // A list nobody waited for any more is kept for the next caller; one a
+      // caller receives makes an older kept one stale.
+      l.late.reset();
+      if (mine.result && listing->waiting == 0) {
+        l.late = *mine.result;
+        l.late_at = Clock::now();
+      }
+      mine.waiting = listing->waiting;
+      *listing = std::move(mine);
+      listing->done = true;
+      if (l.running == listing) l.running.reset();
+      l.cv.notify_all();
+    });
+    if (!started) return std::unexpected("list scanners: no thread could be started");
+    l.running = listing;
+  }
+  ++listing->waiting;
+  const bool finished = l.cv.wait_for(lock, options_.scanner_list_timeout, [&] { return listing->done; });
+  --listing->waiting;
+  if (finished && (listing->result || listing->library_answered)) return listing->result;
+  // Slow backends (network ones that wait for replies) can take longer than
+  // the bound every time: the list the previous listing brought late stands in.
+  if (l.late && Clock::now() - l.late_at <= options_.scanner_list_reuse) return *l.late;
+  if (finished) return listing->result;
+  return std::unexpected("list scanners: no answer within " + std::to_string(options_.scanner_list_timeout.count()) +
+                         " ms");
 }
 
 Result<ImageBytes> SaneScanners::scan_page(const std::string& scanner_id, const ScanOptions& options) {
@@ -411,7 +491,7 @@ Result<ImageBytes> SaneScanners::scan_page(const std::string& scanner_id, const 
         ensure_sane();
         return scan_locked(watch, scanner_id, options);
       },
-      WatchLimits{options_.scan_stall_timeout, cancel_grace}, "scan");
+      WatchLimits{options_.scan_stall_timeout, options_.scan_cancel_grace}, "scan", "vimo-scan-page");
 }
 
 }  // namespace os_actions::printing

@@ -11,15 +11,31 @@
 
 namespace os_actions::printing {
 
+// Every bound below is how long a caller waits at most; a call still running
+// then is left to finish on its own. The defaults keep one refresh (queues,
+// then jobs, then scanners) within 3 s on a stopped print service (2 s), a
+// printer that never answers (1.5 s) or a scanner library that never returns
+// (2 s).
 struct SystemServiceOptions {
-  // Connecting to the print service and each request to it.
+  // Connecting to the print service for an operation (print, pause, cancel...)
+  // and each wait on its answer.
   std::chrono::milliseconds service_timeout{5000};
-  // Asking a network printer itself how it is (several at once).
+  // The whole exchange with the print service for one list (queues, jobs);
+  // it answers in milliseconds when well.
+  std::chrono::milliseconds list_timeout{1000};
+  // Asking network printers themselves how they are, all at once.
   std::chrono::milliseconds printer_timeout{1500};
-  // Listing the scanners (network backends can take long to answer).
-  std::chrono::milliseconds scanner_list_timeout{15000};
-  // A scan with no data arriving for this long is cancelled.
+  // Listing the scanners.
+  std::chrono::milliseconds scanner_list_timeout{2000};
+  // A listing that cannot finish in time answers instead the list that an
+  // earlier listing brought after its callers had stopped waiting, when that
+  // is younger than this (slow network backends take longer than the bound
+  // every time); otherwise the list fails.
+  std::chrono::milliseconds scanner_list_reuse{30000};
+  // A scan with no data arriving for this long is cancelled...
   std::chrono::milliseconds scan_stall_timeout{60000};
+  // ...and given this long to stop before it is abandoned.
+  std::chrono::milliseconds scan_cancel_grace{5000};
   // How long network discovery listens.
   std::chrono::milliseconds discovery_time{3000};
   // Where discovered printers come from; empty means DNS-SD through the

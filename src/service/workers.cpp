@@ -1,40 +1,12 @@
 // Named detached threads, the refresh and the operation worker.
 #include "service/workers.h"
 
-#include <pthread.h>
-
-#include <system_error>
-#include <thread>
+#include "thread_name/thread_name.h"
 
 namespace pagora::service {
 
-namespace {
-thread_local std::string worker_name;
-}  // namespace
-
-std::string os_thread_name(std::string_view full_name) {
-  constexpr std::size_t kMax = 15;
-  if (full_name.size() <= kMax) return std::string(full_name);
-  std::size_t cut = kMax;
-  // Step back over continuation bytes (10xxxxxx) to a character start.
-  while (cut > 0 && (static_cast<unsigned char>(full_name[cut]) & 0xC0) == 0x80) --cut;
-  return std::string(full_name.substr(0, cut));
-}
-
-const std::string& current_worker_name() { return worker_name; }
-
 bool ThreadStarter::start(std::string name, Work work) {
-  try {
-    std::thread thread([name = std::move(name), work = std::move(work)]() mutable {
-      worker_name = name;
-      pthread_setname_np(pthread_self(), os_thread_name(name).c_str());
-      work();
-    });
-    thread.detach();
-    return true;
-  } catch (const std::system_error&) {
-    return false;
-  }
+  return thread_name::start_detached(std::move(name), std::move(work));
 }
 
 std::optional<vimo_ui::OneshotReceiver<ServiceSnapshot>> start_refresh(WorkerStarter& starter, Printing printing) {

@@ -39,18 +39,12 @@ class WorkerStarter {
   virtual bool start(std::string name, Work work) = 0;
 };
 
-// The system's: a detached std::thread with the platform's default stack.
+// The system's: a detached named thread with the platform's default stack
+// (its full name is thread_name::current() inside the work).
 class ThreadStarter final : public WorkerStarter {
  public:
   bool start(std::string name, Work work) override;
 };
-
-// Linux keeps at most 15 bytes of a thread's name; cut at a character
-// boundary so the kernel never sees half a UTF-8 sequence.
-std::string os_thread_name(std::string_view full_name);
-
-// The full name of the worker running on this thread ("" elsewhere).
-const std::string& current_worker_name();
 
 using Printing = std::shared_ptr<os_actions::printing::PrintingService>;
 

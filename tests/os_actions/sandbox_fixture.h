@@ -22,6 +22,8 @@ struct Sandbox {
   // Runs a shell command with the sandbox's environment; answers its status.
   int shell(const std::string& command) const;
   std::string read_file(const std::string& relative) const;
+  // Writes a PDF of `pages` blank A4 pages into the sandbox; answers its path.
+  std::string write_pdf(const std::string& name, int pages) const;
 };
 
 }  // namespace os_actions::testing

@@ -46,31 +46,8 @@ std::optional<PrinterQueue> queue_named(const std::string& name) {
   return std::nullopt;
 }
 
-// A two-page PDF made by hand: enough for the print filters.
-std::string write_pdf(const std::string& name) {
-  const std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>"};
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t off : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-    pdf += line;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  const std::string path = Sandbox::get().dir + "/" + name;
-  std::ofstream(path, std::ios::binary) << pdf;
-  return path;
-}
+// Two blank pages: enough for the print filters.
+std::string write_pdf(const std::string& name) { return Sandbox::get().write_pdf(name, 2); }
 
 std::vector<std::string> job_ids() {
   std::vector<std::string> ids;

@@ -6,6 +6,7 @@
 
 #include "fakes.h"
 #include "service/workers.h"
+#include "thread_name/thread_name.h"
 
 namespace pagora::testing {
 namespace {
@@ -20,13 +21,6 @@ vimo_ui::Take<T> wait_for(vimo_ui::Receiver<T>& rx) {
   return {};
 }
 
-TEST(Workers, ThreadNamesAreCutToFifteenBytesAtACharacterBoundary) {
-  EXPECT_EQ(service::os_thread_name("vimo-cancel-print-job"), "vimo-cancel-pri");
-  EXPECT_EQ(service::os_thread_name("short"), "short");
-  // "é" is two bytes; a cut through it steps back before it.
-  EXPECT_EQ(service::os_thread_name("vimo-aaaaaaaaa\xc3\xa9x"), "vimo-aaaaaaaaa");
-}
-
 TEST(Workers, ARealWorkerKnowsItsFullNameAndSendsExactlyOneOutcome) {
   auto printing = std::make_shared<FakePrinting>();
   service::ThreadStarter starter;
@@ -35,7 +29,7 @@ TEST(Workers, ARealWorkerKnowsItsFullNameAndSendsExactlyOneOutcome) {
   ASSERT_TRUE(service::start_operation(
       starter, "vimo-cancel-print-job",
       [&seen_name, printing] {
-        seen_name = service::current_worker_name();
+        seen_name = thread_name::current();
         char os_name[16] = {};
         pthread_getname_np(pthread_self(), os_name, sizeof os_name);
         EXPECT_STREQ(os_name, "vimo-cancel-pri");
