@@ -1,10 +1,10 @@
 // Format detection and the choice of decoder.
-#include "image_codec/decode.h"
+#include "image_codec/decode_options.h"
 
 #include <cstring>
 #include <new>
 
-#include "image_codec/decoders.h"
+#include "image_codec/core.h"
 
 namespace image_codec {
 
@@ -35,24 +35,24 @@ std::string_view format_name(Format format) {
   return "unknown";
 }
 
-std::expected<Image, std::string> decode(std::span<const std::uint8_t> data, const DecodeOptions& options) {
-  if (data.empty()) return std::unexpected("the image file is empty");
+namespace detail {
+
+Decoded decode_file(std::span<const std::uint8_t> data, const DecodeOptions& options) {
+  if (data.empty()) return Decoded::failure("the image file is empty");
   try {
     switch (detect_format(data)) {
-      case Format::Png: return detail::decode_png(data, options);
-      case Format::Jpeg: return detail::decode_jpeg(data, options);
-      case Format::Tiff: return detail::decode_tiff(data, options);
-      case Format::Pnm: return detail::decode_pnm(data, options);
+      case Format::Png: return decode_png(data, options);
+      case Format::Jpeg: return decode_jpeg(data, options);
+      case Format::Tiff: return decode_tiff(data, options);
+      case Format::Pnm: return decode_pnm(data, options);
       case Format::Unknown: break;
     }
   } catch (const std::bad_alloc&) {
     // Within the pixel limit, but more than the machine has free right now.
-    return std::unexpected("not enough memory to decode the image");
+    return Decoded::failure("not enough memory to decode the image");
   }
-  return std::unexpected("not an image format this program reads");
+  return Decoded::failure("not an image format this program reads");
 }
-
-namespace detail {
 
 std::string check_size(std::uint64_t width, std::uint64_t height, const DecodeOptions& options) {
   if (width == 0 || height == 0) return "the image has no pixels";

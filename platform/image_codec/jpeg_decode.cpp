@@ -16,7 +16,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "image_codec/decoders.h"
+#include "image_codec/core.h"
 #include "image_codec/orientation.h"
 
 namespace image_codec::detail {
@@ -167,7 +167,7 @@ Decoded decode_jpeg(std::span<const std::uint8_t> data, const DecodeOptions& opt
   s.errors.emit_message = on_message;
   s.progress.progress_monitor = on_progress;
   s.info.client_data = &s;
-  if (!run(s, data)) return std::unexpected(std::string("JPEG: ") + s.message);
+  if (!run(s, data)) return Decoded::failure(std::string("JPEG: ") + s.message);
 
   Image image = std::move(s.image);
   if (s.cmyk) {

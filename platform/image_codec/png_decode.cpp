@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "image_codec/decoders.h"
+#include "image_codec/core.h"
 
 namespace image_codec::detail {
 namespace {
@@ -29,13 +29,13 @@ std::string spng_failure(int rc) { return std::string("PNG: ") + spng_strerror(r
 
 Decoded decode_png(std::span<const std::uint8_t> data, const DecodeOptions& options) {
   std::unique_ptr<spng_ctx, ContextDeleter> ctx{spng_ctx_new(0)};
-  if (!ctx) return std::unexpected("PNG: out of memory");
+  if (!ctx) return Decoded::failure("PNG: out of memory");
   spng_set_chunk_limits(ctx.get(), std::min<std::size_t>(data.size(), 0x7fffffff), kChunkCacheLimit);
-  if (int rc = spng_set_png_buffer(ctx.get(), data.data(), data.size())) return std::unexpected(spng_failure(rc));
+  if (int rc = spng_set_png_buffer(ctx.get(), data.data(), data.size())) return Decoded::failure(spng_failure(rc));
   spng_ihdr ihdr{};
-  if (int rc = spng_get_ihdr(ctx.get(), &ihdr)) return std::unexpected(spng_failure(rc));
+  if (int rc = spng_get_ihdr(ctx.get(), &ihdr)) return Decoded::failure(spng_failure(rc));
   if (std::string error = check_size(ihdr.width, ihdr.height, options); !error.empty())
-    return std::unexpected("PNG: " + error);
+    return Decoded::failure("PNG: " + error);
 
   const unsigned samples = ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR         ? 3
                            : ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ? 4
@@ -43,7 +43,7 @@ Decoded decode_png(std::span<const std::uint8_t> data, const DecodeOptions& opti
                                                                                 : 1;
   const std::uint64_t raw = std::uint64_t{ihdr.height} * ((std::uint64_t{ihdr.width} * samples * ihdr.bit_depth + 7) / 8 + 1);
   if (raw > data.size() * kMaxInflateRatio + 4096)
-    return std::unexpected("PNG: the file is far too short for the size its header claims");
+    return Decoded::failure("PNG: the file is far too short for the size its header claims");
 
   // Grey straight from libspng only for plain grey up to 8 bits; everything
   // else goes through RGB(A).
@@ -57,13 +57,13 @@ Decoded decode_png(std::span<const std::uint8_t> data, const DecodeOptions& opti
     got = Channels::Rgb8;
   }
   std::size_t size = 0;
-  if (int rc = spng_decoded_image_size(ctx.get(), format, &size)) return std::unexpected(spng_failure(rc));
+  if (int rc = spng_decoded_image_size(ctx.get(), format, &size)) return Decoded::failure(spng_failure(rc));
   Image image{ihdr.width, ihdr.height, got, {}};
-  if (size != image.expected_size()) return std::unexpected("PNG: unexpected decoded size");
+  if (size != image.expected_size()) return Decoded::failure("PNG: unexpected decoded size");
   image.pixels.resize(size);
   const int flags = format == SPNG_FMT_RGBA8 ? SPNG_DECODE_TRNS : 0;
   if (int rc = spng_decode_image(ctx.get(), image.pixels.data(), size, format, flags))
-    return std::unexpected(spng_failure(rc));
+    return Decoded::failure(spng_failure(rc));
   if (got != options.channels) return convert(image, options.channels);
   return image;
 }

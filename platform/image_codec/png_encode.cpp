@@ -7,7 +7,7 @@
 // are filtered and deflated on all cores (zlib_strips.h). Each strip asks for
 // the row above its first one again, so filtering needs nothing from another
 // thread.
-#include "image_codec/png.h"
+#include "image_codec/core.h"
 
 #include <zlib.h>
 
@@ -116,10 +116,11 @@ std::size_t png_row_bytes(const PngRows& rows) {
   return (std::size_t{rows.width} * samples_per_pixel(rows.colour) * rows.depth + 7) / 8;
 }
 
-std::expected<Bytes, std::string> encode_png_rows(const PngRows& rows, const PngRowWriter& row,
-                                                  const PngOptions& options) {
-  if (std::string error = check_layout(rows); !error.empty()) return std::unexpected(std::move(error));
-  if (options.level < 0 || options.level > 9) return std::unexpected("PNG compression level outside 0..9");
+namespace detail {
+
+Encoded png_of_rows(const PngRows& rows, const PngRowWriter& row, const PngOptions& options) {
+  if (std::string error = check_layout(rows); !error.empty()) return {{}, std::move(error)};
+  if (options.level < 0 || options.level > 9) return {{}, "PNG compression level outside 0..9"};
 
   const std::size_t n = png_row_bytes(rows);
   const std::size_t bpp = std::max<std::size_t>(1, samples_per_pixel(rows.colour) * rows.depth / 8);
@@ -128,8 +129,8 @@ std::expected<Bytes, std::string> encode_png_rows(const PngRows& rows, const Png
   const std::size_t rows_per_strip = std::max<std::size_t>(1, kStripBytes / (n + 1));
   const std::size_t strips = (rows.height + rows_per_strip - 1) / rows_per_strip;
 
-  auto stream = detail::zlib_in_strips(
-      strips, options.level, zlib_strategy(options.matching), options.threads, [&](std::size_t index, const detail::StripSink& sink) {
+  Strips stream = zlib_in_strips(
+      strips, options.level, zlib_strategy(options.matching), options.threads, [&](std::size_t index, const StripSink& sink) {
         const auto first = static_cast<std::uint32_t>(index * rows_per_strip);
         const auto end = static_cast<std::uint32_t>(std::min<std::size_t>(rows.height, first + rows_per_strip));
         Bytes prior(n, 0), raw(n), filtered(n + 1);
@@ -141,11 +142,11 @@ std::expected<Bytes, std::string> encode_png_rows(const PngRows& rows, const Png
           std::swap(prior, raw);
         }
       });
-  if (!stream) return std::unexpected("PNG: " + stream.error());
+  if (!stream.error.empty()) return {{}, "PNG: " + stream.error};
 
   std::size_t total = 8 + 25 + 12;
-  for (const Bytes& piece : *stream) {
-    if (piece.size() > kPngMax) return std::unexpected("PNG: a compressed strip is too large");
+  for (const Bytes& piece : stream.pieces) {
+    if (piece.size() > kPngMax) return {{}, "PNG: a compressed strip is too large"};
     total += piece.size() + 12;
   }
   Bytes out;
@@ -157,22 +158,21 @@ std::expected<Bytes, std::string> encode_png_rows(const PngRows& rows, const Png
   ihdr.insert(ihdr.end(), {rows.depth, static_cast<std::uint8_t>(rows.colour), 0 /* deflate */,
                            0 /* per-row filters */, 0 /* not interlaced */});
   put_chunk(out, "IHDR", ihdr.data(), ihdr.size());
-  for (const Bytes& piece : *stream) put_chunk(out, "IDAT", piece.data(), piece.size());
+  for (const Bytes& piece : stream.pieces) put_chunk(out, "IDAT", piece.data(), piece.size());
   put_chunk(out, "IEND", nullptr, 0);
-  return out;
+  return {std::move(out), {}};
 }
 
-std::expected<Bytes, std::string> encode_png(const Image& image, const PngOptions& options) {
+Encoded png_of_image(const Image& image, const PngOptions& options) {
   const std::size_t size = image.expected_size();
-  if (size == 0 || image.pixels.size() != size)
-    return std::unexpected("PNG: the pixel buffer does not match the image size");
+  if (size == 0 || image.pixels.size() != size) return {{}, "PNG: the pixel buffer does not match the image size"};
   const std::uint8_t* pixels = image.pixels.data();
   bool opaque = image.channels == Channels::Rgba8;
   for (std::size_t i = 3; opaque && i < size; i += 4) opaque = pixels[i] == 255;
 
   if (image.channels == Channels::Rgba8 && opaque) {
     const std::size_t stride = std::size_t{image.width} * 4;
-    return encode_png_rows({image.width, image.height, PngColour::Rgb, 8},
+    return png_of_rows({image.width, image.height, PngColour::Rgb, 8},
                            [&](std::uint32_t y, std::uint8_t* out) {
                              const std::uint8_t* in = pixels + y * stride;
                              for (std::uint32_t x = 0; x < image.width; ++x, in += 4, out += 3) {
@@ -187,9 +187,10 @@ std::expected<Bytes, std::string> encode_png(const Image& image, const PngOption
                            : image.channels == Channels::Rgb8 ? PngColour::Rgb
                                                               : PngColour::Rgba;
   const std::size_t stride = std::size_t{image.width} * channel_count(image.channels);
-  return encode_png_rows({image.width, image.height, colour, 8},
+  return png_of_rows({image.width, image.height, colour, 8},
                          [&](std::uint32_t y, std::uint8_t* out) { std::memcpy(out, pixels + y * stride, stride); },
-                         options);
+                     options);
 }
 
+}  // namespace detail
 }  // namespace image_codec

@@ -7,7 +7,7 @@
 // leads into binary data. Only the first image of a file is read.
 #include <cctype>
 
-#include "image_codec/decoders.h"
+#include "image_codec/core.h"
 
 namespace image_codec::detail {
 namespace {
@@ -76,7 +76,7 @@ std::uint8_t to8(std::uint32_t v, std::uint32_t maxval) {
 }  // namespace
 
 Decoded decode_pnm(std::span<const std::uint8_t> data, const DecodeOptions& options) {
-  const auto failure = [](std::string_view what) { return std::unexpected("PNM: " + std::string(what)); };
+  const auto failure = [](std::string_view what) { return Decoded::failure("PNM: " + std::string(what)); };
   if (data.size() < 3 || data[0] != 'P' || data[1] < '1' || data[1] > '6') return failure("not a PNM file");
   const int kind = data[1] - '0';
   const bool bitmap = kind == 1 || kind == 4, ascii = kind <= 3;

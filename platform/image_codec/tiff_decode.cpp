@@ -15,7 +15,7 @@
 #include <cstring>
 #include <memory>
 
-#include "image_codec/decoders.h"
+#include "image_codec/core.h"
 
 namespace image_codec::detail {
 namespace {
@@ -119,7 +119,7 @@ struct TiffDeleter {
 Decoded decode_tiff(std::span<const std::uint8_t> data, const DecodeOptions& options) {
   Source src{data, 0, {}};
   const auto failure = [&](std::string_view what) {
-    return std::unexpected("TIFF: " + (src.error.empty() ? std::string(what) : src.error));
+    return Decoded::failure("TIFF: " + (src.error.empty() ? std::string(what) : src.error));
   };
   std::unique_ptr<TIFFOpenOptions, OptionsDeleter> open_options{TIFFOpenOptionsAlloc()};
   if (!open_options) return failure("out of memory");

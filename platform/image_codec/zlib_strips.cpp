@@ -90,10 +90,10 @@ std::array<std::uint8_t, 2> zlib_header(int level) {
 
 }  // namespace
 
-std::expected<std::vector<std::vector<std::uint8_t>>, std::string> zlib_in_strips(
+Strips zlib_in_strips(
     std::size_t strips, int level, int strategy, unsigned threads,
     const std::function<void(std::size_t, const StripSink&)>& produce) {
-  if (strips == 0) return std::unexpected("nothing to compress");
+  if (strips == 0) return {{}, "nothing to compress"};
   std::vector<Strip> done(strips);
   std::atomic<std::size_t> next{0};
   std::mutex failure_m;
@@ -125,9 +125,9 @@ std::expected<std::vector<std::vector<std::uint8_t>>, std::string> zlib_in_strip
     try {
       std::rethrow_exception(failure);
     } catch (const std::bad_alloc&) {
-      return std::unexpected("out of memory while compressing");
+      return {{}, "out of memory while compressing"};
     } catch (...) {
-      return std::unexpected("compression failed");
+      return {{}, "compression failed"};
     }
   }
 
@@ -137,13 +137,13 @@ std::expected<std::vector<std::vector<std::uint8_t>>, std::string> zlib_in_strip
   std::vector<std::vector<std::uint8_t>> pieces;
   pieces.reserve(strips);
   for (Strip& s : done) {
-    if (!s.error.empty()) return std::unexpected(s.error);
+    if (!s.error.empty()) return {{}, s.error};
     pieces.push_back(std::move(s.out));
   }
   const auto header = zlib_header(level);
   pieces.front().insert(pieces.front().begin(), header.begin(), header.end());
   for (int shift = 24; shift >= 0; shift -= 8) pieces.back().push_back(static_cast<std::uint8_t>(adler >> shift));
-  return pieces;
+  return {std::move(pieces), {}};
 }
 
 }  // namespace image_codec::detail

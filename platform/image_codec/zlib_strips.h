@@ -4,13 +4,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace image_codec::detail {
+
+// The stream in pieces, or a failure text and no pieces.
+struct Strips {
+  std::vector<std::vector<std::uint8_t>> pieces;
+  std::string error;
+};
 
 // Hands one strip's uncompressed bytes to the compressor, piece by piece.
 using StripSink = std::function<void(std::span<const std::uint8_t> piece)>;
@@ -20,7 +25,7 @@ using StripSink = std::function<void(std::span<const std::uint8_t> piece)>;
 // stream of all strips' bytes in index order, cut at strip boundaries: the
 // pieces joined form one valid stream. `level` (0..9) and `strategy`
 // (Z_DEFAULT_STRATEGY, Z_RLE, ...) are zlib's; `threads` 0 means one per core. The bytes do not depend on the number of threads.
-std::expected<std::vector<std::vector<std::uint8_t>>, std::string> zlib_in_strips(
+Strips zlib_in_strips(
     std::size_t strips, int level, int strategy, unsigned threads,
     const std::function<void(std::size_t index, const StripSink& sink)>& produce);
 

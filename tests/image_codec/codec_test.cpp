@@ -86,9 +86,9 @@ TEST(ZlibStrips, JoinedStripsAreOneStreamWhateverTheThreads) {
                                                         sink(all.first(all.size() / 2));
                                                         sink(all.subspan(all.size() / 2));
                                                       });
-    ASSERT_TRUE(pieces) << pieces.error();
+    ASSERT_EQ(pieces.error, "");
     Bytes stream;
-    for (const Bytes& p : *pieces) stream.insert(stream.end(), p.begin(), p.end());
+    for (const Bytes& p : pieces.pieces) stream.insert(stream.end(), p.begin(), p.end());
     // zlib checks the header and the combined Adler-32 at the end.
     Bytes out(whole.size() + 1);
     uLongf out_length = out.size();
