@@ -19,7 +19,8 @@ struct Decoded {
   Image image;
   std::string error;
 
-  Decoded(Image decoded) : image(std::move(decoded)) {}  // NOLINT: decoders return their image
+  // Implicit, so that a decoder simply returns its image.
+  Decoded(Image decoded) : image(std::move(decoded)) {}
   static Decoded failure(std::string why) {
     Decoded d{Image{}};
     d.error = std::move(why);

@@ -126,7 +126,7 @@ Decoded decode_tiff(std::span<const std::uint8_t> data, const DecodeOptions& opt
   TIFFOpenOptionsSetErrorHandlerExtR(open_options.get(), on_error, &src);
   TIFFOpenOptionsSetWarningHandlerExtR(open_options.get(), on_warning, &src);
   // Room for one strip as large as the largest image allowed, at 16 bits and four samples.
-  const std::uint64_t cap = std::min<std::uint64_t>(options.max_pixels * 8, std::uint64_t{1} << 40);
+  const std::uint64_t cap = std::min<std::uint64_t>(options.max_pixels, std::uint64_t{1} << 37) * 8;
   TIFFOpenOptionsSetMaxSingleMemAlloc(open_options.get(), static_cast<tmsize_t>(cap));
 
   std::unique_ptr<TIFF, TiffDeleter> tiff{TIFFClientOpenExt("memory", "r", &src, read, refuse_write, seek, close,
