@@ -6,10 +6,6 @@
 // threads) and the output size.
 //
 //   image_codec_bench [--runs N] [--only 300|600]
-#include <cstddef>
-#include <cstdio>
-// after the two above, which it uses without including them
-#include <jpeglib.h>
 #include <libdeflate.h>
 #include <png.h>
 #include <spng.h>
@@ -84,13 +80,15 @@ Bytes rgba_of(const Page& page) {
 
 // ---- QImage -----------------------------------------------------------------
 
-Bytes qt_encode(const Page& page) {
+// Qt's default PNG settings; `format` "jpeg" makes the JPEG input.
+Bytes qt_encode(const Page& page, const char* format = "png", int quality = -1) {
   const QImage view(page.rgb.data(), static_cast<int>(page.width), static_cast<int>(page.height),
                     static_cast<qsizetype>(page.width) * 3, QImage::Format_RGB888);
   QByteArray data;
   QBuffer buffer(&data);
   buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "png");
+  QImageWriter writer(&buffer, format);
+  writer.setQuality(quality);
   if (!writer.write(view)) return {};
   return Bytes(data.begin(), data.end());
 }
@@ -200,34 +198,6 @@ Bytes spng_decode(const Bytes& file) {
     if (spng_decode_image(ctx, out.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0) out.clear();
   }
   spng_ctx_free(ctx);
-  return out;
-}
-
-// ---- libjpeg-turbo, to make the JPEG input ----------------------------------
-
-Bytes jpeg_encode(const Page& page, int quality) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = page.width;
-  c.image_height = page.height;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, quality, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(&page.rgb[std::size_t{c.next_scanline} * page.width * 3]);
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  Bytes out(buffer, buffer + size);
-  std::free(buffer);
   return out;
 }
 
@@ -346,7 +316,7 @@ void bench_page(const char* name, std::uint32_t width, std::uint32_t height, int
 
   const Bytes png = libpng_encode(page);
   const Bytes our_png = ours_encode(rgba, {});
-  const Bytes jpeg = jpeg_encode(page, 90);
+  const Bytes jpeg = qt_encode(page, "jpeg", 90);
   const auto dec = [&](const char* op, const std::string& who, const std::function<Bytes()>& f) {
     row(name, op, who, measure(runs, f));
   };
