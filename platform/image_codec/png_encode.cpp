@@ -129,19 +129,19 @@ Encoded png_of_rows(const PngRows& rows, const PngRowWriter& row, const PngOptio
   const std::size_t rows_per_strip = std::max<std::size_t>(1, kStripBytes / (n + 1));
   const std::size_t strips = (rows.height + rows_per_strip - 1) / rows_per_strip;
 
-  Strips stream = zlib_in_strips(
-      strips, options.level, zlib_strategy(options.matching), options.threads, [&](std::size_t index, const StripSink& sink) {
-        const auto first = static_cast<std::uint32_t>(index * rows_per_strip);
-        const auto end = static_cast<std::uint32_t>(std::min<std::size_t>(rows.height, first + rows_per_strip));
-        Bytes prior(n, 0), raw(n), filtered(n + 1);
-        if (first > 0 && filter != PngFilter::None && filter != PngFilter::Sub) row(first - 1, prior.data());
-        for (std::uint32_t y = first; y < end; ++y) {
-          row(y, raw.data());
-          filter_row(filter, raw.data(), prior.data(), n, bpp, filtered.data());
-          sink(filtered);
-          std::swap(prior, raw);
-        }
-      });
+  const auto strip = [&](std::size_t index, const StripSink& sink) {
+    const auto first = static_cast<std::uint32_t>(index * rows_per_strip);
+    const auto end = static_cast<std::uint32_t>(std::min<std::size_t>(rows.height, first + rows_per_strip));
+    Bytes prior(n, 0), raw(n), filtered(n + 1);
+    if (first > 0 && filter != PngFilter::None && filter != PngFilter::Sub) row(first - 1, prior.data());
+    for (std::uint32_t y = first; y < end; ++y) {
+      row(y, raw.data());
+      filter_row(filter, raw.data(), prior.data(), n, bpp, filtered.data());
+      sink(filtered);
+      std::swap(prior, raw);
+    }
+  };
+  Strips stream = zlib_in_strips(strips, options.level, zlib_strategy(options.matching), options.threads, strip);
   if (!stream.error.empty()) return {{}, "PNG: " + stream.error};
 
   std::size_t total = 8 + 25 + 12;
@@ -172,24 +172,22 @@ Encoded png_of_image(const Image& image, const PngOptions& options) {
 
   if (image.channels == Channels::Rgba8 && opaque) {
     const std::size_t stride = std::size_t{image.width} * 4;
-    return png_of_rows({image.width, image.height, PngColour::Rgb, 8},
-                           [&](std::uint32_t y, std::uint8_t* out) {
-                             const std::uint8_t* in = pixels + y * stride;
-                             for (std::uint32_t x = 0; x < image.width; ++x, in += 4, out += 3) {
-                               out[0] = in[0];
-                               out[1] = in[1];
-                               out[2] = in[2];
-                             }
-                           },
-                           options);
+    const auto drop_alpha = [&](std::uint32_t y, std::uint8_t* out) {
+      const std::uint8_t* in = pixels + y * stride;
+      for (std::uint32_t x = 0; x < image.width; ++x, in += 4, out += 3) {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+      }
+    };
+    return png_of_rows({image.width, image.height, PngColour::Rgb, 8}, drop_alpha, options);
   }
   const PngColour colour = image.channels == Channels::Grey8  ? PngColour::Grey
                            : image.channels == Channels::Rgb8 ? PngColour::Rgb
                                                               : PngColour::Rgba;
   const std::size_t stride = std::size_t{image.width} * channel_count(image.channels);
-  return png_of_rows({image.width, image.height, colour, 8},
-                         [&](std::uint32_t y, std::uint8_t* out) { std::memcpy(out, pixels + y * stride, stride); },
-                     options);
+  const auto copy = [&](std::uint32_t y, std::uint8_t* out) { std::memcpy(out, pixels + y * stride, stride); };
+  return png_of_rows({image.width, image.height, colour, 8}, copy, options);
 }
 
 }  // namespace detail

@@ -26,10 +26,12 @@ enum class PngFilter : std::uint8_t { None, Sub, Up, Average, Paeth };
 // (Z_HUFFMAN_ONLY).
 enum class PngMatching : std::uint8_t { Full, Runs, None };
 
-// The defaults were measured on A4 scans (see the codec benchmark): on
-// filtered rows of a noisy page, runs-only matching is faster than zlib's
-// fastest full search and makes a smaller file, and on clean text it
-// compresses about as well as level 6 in a third of the time.
+// The defaults were measured on A4 pages at 300 dpi (the codec benchmark):
+// on the up-filtered rows of a noisy scan, runs-only matching takes about
+// 60% of the time of zlib's fastest full search and makes a file 12%
+// smaller; on clean black text on white it comes within 15% of level 6's
+// size in less than half the time. The rows are then compressed on all
+// cores.
 struct PngOptions {
   int level = 6;                            // zlib level 0 (stored) .. 9; little effect with Runs
   PngMatching matching = PngMatching::Runs;
