@@ -8,12 +8,11 @@
 #include "ocr/word_table.h"
 
 #include "bounded_command/bounded_command.h"
+#include "image_codec/png.h"
 
-#include <QFile>
-#include <QImage>
-#include <QImageWriter>
-
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <random>
 
 #include <fcntl.h>
@@ -73,16 +72,20 @@ private:
 };
 
 std::optional<OcrError> write_png(const GrayImage& image, TemporaryFile& file) {
-    const QImage view(image.pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height),
-                      static_cast<qsizetype>(image.width), QImage::Format_Grayscale8);
-    QFile out;
-    if (!out.open(file.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
-        return OcrError::image_encoding(out.errorString().toStdString());
+    const std::size_t width = image.width;
+    if (image.pixels.size() / std::max<std::size_t>(width, 1) < image.height) {
+        return OcrError::image_encoding("the prepared image is smaller than its size");
     }
-    QImageWriter writer(&out, "png");
-    if (!writer.write(view)) return OcrError::image_encoding(writer.errorString().toStdString());
-    if (!out.flush()) return OcrError::image_encoding(out.errorString().toStdString());
-    out.close();
+    const auto png = image_codec::encode_png_rows(
+        {image.width, image.height, image_codec::PngColour::Grey, 8},
+        [&](std::uint32_t y, std::uint8_t* out) { std::memcpy(out, image.pixels.data() + y * width, width); });
+    if (!png) return OcrError::image_encoding(png.error());
+    for (std::size_t written = 0; written < png->size();) {
+        const ssize_t n = ::write(file.fd(), png->data() + written, png->size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return OcrError::image_encoding(std::error_code{errno, std::generic_category()}.message());
+        written += static_cast<std::size_t>(n);
+    }
     if (::close(file.fd()) != 0) {
         const std::error_code error{errno, std::generic_category()};
         file.close_descriptor();

@@ -7,7 +7,7 @@
 // (sane_cancel is the one call the library allows from elsewhere).
 #include "os_actions/sane_scanner.h"
 
-#include "os_actions/png_writer.h"
+#include "image_codec/png.h"
 #include "os_actions/watched_call.h"
 
 #include <sane/sane.h>
@@ -177,32 +177,34 @@ Result<ImageBytes> encode_page(const std::vector<Frame>& frames) {
       if (c < 0 || channel[c]) return std::unexpected("three-pass frames are not red, green and blue");
       channel[c] = &f;
     }
-    return png::encode({uwidth, height, 8, png::Colour::Rgb}, [&](std::uint32_t y, std::uint8_t* out) {
+    const image_codec::PngRows rgb{uwidth, height, image_codec::PngColour::Rgb, 8};
+    return image_codec::encode_png_rows(rgb, [&](std::uint32_t y, std::uint8_t* out) {
       for (std::size_t x = 0; x < w; ++x)
         for (int c = 0; c < 3; ++c) out[x * 3 + c] = sample8(row_of(*channel[c], y), x, depth);
     });
   }
   if (first.kind == Frame::Kind::Gray) {
     const std::size_t n = row_bytes(w, depth);
-    return png::encode({uwidth, height, static_cast<std::uint8_t>(depth), png::Colour::Gray},
-                       [&](std::uint32_t y, std::uint8_t* out) {
-                         const std::uint8_t* in = row_of(first, y);
-                         if (depth == 1) {
-                           // The scanner's set bit is black; PNG's is white.
-                           for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(~in[i]);
-                         } else if (depth == 16) {
-                           for (std::size_t x = 0; x < w; ++x) {
-                             std::uint16_t v;
-                             std::memcpy(&v, in + 2 * x, 2);  // host order in, big-endian out
-                             out[2 * x] = static_cast<std::uint8_t>(v >> 8);
-                             out[2 * x + 1] = static_cast<std::uint8_t>(v);
-                           }
-                         } else {
-                           std::memcpy(out, in, n);
-                         }
-                       });
+    const image_codec::PngRows grey{uwidth, height, image_codec::PngColour::Grey, static_cast<std::uint8_t>(depth)};
+    return image_codec::encode_png_rows(grey, [&](std::uint32_t y, std::uint8_t* out) {
+      const std::uint8_t* in = row_of(first, y);
+      if (depth == 1) {
+        // The scanner's set bit is black; PNG's is white.
+        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(~in[i]);
+      } else if (depth == 16) {
+        for (std::size_t x = 0; x < w; ++x) {
+          std::uint16_t v;
+          std::memcpy(&v, in + 2 * x, 2);  // host order in, big-endian out
+          out[2 * x] = static_cast<std::uint8_t>(v >> 8);
+          out[2 * x + 1] = static_cast<std::uint8_t>(v);
+        }
+      } else {
+        std::memcpy(out, in, n);
+      }
+    });
   }
-  return png::encode({uwidth, height, 8, png::Colour::Rgb}, [&](std::uint32_t y, std::uint8_t* out) {
+  const image_codec::PngRows rgb{uwidth, height, image_codec::PngColour::Rgb, 8};
+  return image_codec::encode_png_rows(rgb, [&](std::uint32_t y, std::uint8_t* out) {
     const std::uint8_t* in = row_of(first, y);
     if (depth == 8) {
       std::memcpy(out, in, w * 3);

@@ -4,24 +4,22 @@
 #include <cstdio>
 #include <random>
 #include <thread>
+#include <vector>
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
+#include "image_codec/decode.h"
+#include "image_codec/png.h"
 
 namespace gallery {
 
 namespace {
 
 // A scan-like A4 page at 100 dpi: grey paper with noise, which compresses
-// poorly, so each round spends its time inside the encoder.
-QImage noisy_page() {
-  QImage page(827, 1169, QImage::Format_RGB888);
+// poorly, so each round spends its time inside the encoder (and its helper
+// threads) and the decoder.
+image_codec::Image noisy_page() {
+  image_codec::Image page{827, 1169, image_codec::Channels::Rgb8, std::vector<std::uint8_t>(827 * 1169 * 3)};
   std::minstd_rand noise(7);
-  for (int y = 0; y < page.height(); ++y) {
-    uchar* line = page.scanLine(y);
-    for (int x = 0; x < page.width() * 3; ++x) line[x] = static_cast<uchar>(200 + noise() % 40);
-  }
+  for (auto& sample : page.pixels) sample = static_cast<std::uint8_t>(200 + noise() % 40);
   return page;
 }
 
@@ -31,14 +29,13 @@ void start_codec_workers(int count) {
   static std::atomic<int> through_once{0};
   for (int i = 0; i < count; ++i) {
     std::thread([count] {
-      QImage page = noisy_page();
+      image_codec::Image page = noisy_page();
       bool reported = false;
       for (;;) {
-        QByteArray png;
-        QBuffer out(&png);
-        out.open(QIODevice::WriteOnly);
-        page.save(&out, "PNG");
-        page = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB888);
+        const auto png = image_codec::encode_png(page);
+        if (png) {
+          if (auto back = image_codec::decode(*png, {.channels = image_codec::Channels::Rgb8})) page = std::move(*back);
+        }
         if (!reported && ++through_once == count) {
           std::printf("busy\n");
           std::fflush(stdout);
