@@ -19,6 +19,8 @@
 #include <system_error>
 #include <thread>
 
+#include "thread_name/thread_name.h"
+
 namespace image_codec::detail {
 namespace {
 
@@ -115,7 +117,11 @@ Strips zlib_in_strips(
     std::vector<std::jthread> pool;
     pool.reserve(helpers);
     try {
-      for (unsigned t = 0; t < helpers; ++t) pool.emplace_back(work);
+      for (unsigned t = 0; t < helpers; ++t)
+        pool.emplace_back([&work] {
+          thread_name::name_current("vimo-png-strips");
+          work();
+        });
     } catch (const std::system_error&) {
       // No more threads to be had: the ones started and this one do it all.
     }
