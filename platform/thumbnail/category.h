@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "thumbnail/thumbnail.h"
+#include "thumbnail/types.h"
 
 namespace thumbnail {
 

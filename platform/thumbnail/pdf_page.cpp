@@ -26,6 +26,8 @@
 
 namespace thumbnail {
 
+using detail::Outcome;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -35,7 +37,7 @@ struct Drawing {
   std::atomic<bool> abandoned{false};
   std::mutex mutex;
   std::condition_variable done;
-  std::optional<Result> result;
+  std::optional<Outcome> result;
 
   bool should_stop() const { return abandoned.load() || Clock::now() >= deadline; }
 };
@@ -50,25 +52,25 @@ void silence_poppler() {
   std::call_once(once, [] { Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant()); });
 }
 
-Result draw(int fd, std::uint32_t size, const Drawing& drawing) {
+Outcome draw(int fd, std::uint32_t size, const Drawing& drawing) {
   QFile file;
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
-    return std::unexpected("cannot read the file");
+    return Outcome::failure("cannot read the file");
   }
   const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(&file);
-  if (!document) return std::unexpected("not a readable PDF");
-  if (document->isLocked()) return std::unexpected("the PDF is locked with a password");
-  if (document->numPages() < 1) return std::unexpected("the PDF has no pages");
+  if (!document) return Outcome::failure("not a readable PDF");
+  if (document->isLocked()) return Outcome::failure("the PDF is locked with a password");
+  if (document->numPages() < 1) return Outcome::failure("the PDF has no pages");
   const std::unique_ptr<Poppler::Page> page = document->page(0);
-  if (!page) return std::unexpected("the first page cannot be read");
+  if (!page) return Outcome::failure("the first page cannot be read");
   // In points, with the page's own rotation applied.
   const QSizeF points = page->pageSizeF();
   const double longest = std::max(points.width(), points.height());
   if (!(points.width() > 0 && points.height() > 0 && std::isfinite(longest))) {
-    return std::unexpected("the first page has no size");
+    return Outcome::failure("the first page has no size");
   }
-  if (drawing.should_stop()) return std::unexpected("the PDF took too long to open");
+  if (drawing.should_stop()) return Outcome::failure("the PDF took too long to open");
 
   document->setRenderHint(Poppler::Document::Antialiasing);
   document->setRenderHint(Poppler::Document::TextAntialiasing);
@@ -76,20 +78,20 @@ Result draw(int fd, std::uint32_t size, const Drawing& drawing) {
   QImage image = page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr, &should_abort,
                                      QVariant::fromValue(reinterpret_cast<quintptr>(&drawing)));
   // An aborted drawing still returns what was drawn so far.
-  if (drawing.should_stop()) return std::unexpected("the first page took too long to draw");
-  if (image.isNull()) return std::unexpected("the first page cannot be drawn");
+  if (drawing.should_stop()) return Outcome::failure("the first page took too long to draw");
+  if (image.isNull()) return Outcome::failure("the first page cannot be drawn");
   const auto [width, height] = fit_within(points.width(), points.height(), size);
   // poppler rounds the pixel size up; a row or column too many is cut.
   if (static_cast<std::uint32_t>(image.width()) > size || static_cast<std::uint32_t>(image.height()) > size) {
     image = image.copy(0, 0, static_cast<int>(std::min<std::uint32_t>(image.width(), width)),
                        static_cast<int>(std::min<std::uint32_t>(image.height(), height)));
   }
-  return preview_from(image);
+  return {preview_from(image), {}};
 }
 
 }  // namespace
 
-Result first_pdf_page(SourceFile file, std::uint32_t size, DrawingLimits limits) {
+Outcome first_pdf_page(SourceFile file, std::uint32_t size, DrawingLimits limits) {
   silence_poppler();
   auto drawing = std::make_shared<Drawing>();
   drawing->deadline = Clock::now() + limits.drawing;
@@ -97,20 +99,20 @@ Result first_pdf_page(SourceFile file, std::uint32_t size, DrawingLimits limits)
   try {
     std::thread([drawing, fd, size] {
       pthread_setname_np(pthread_self(), kDrawingThreadName);
-      Result result = draw(fd, size, *drawing);
+      Outcome result = draw(fd, size, *drawing);
       std::lock_guard lock(drawing->mutex);
       drawing->result = std::move(result);
       drawing->done.notify_all();
     }).detach();
   } catch (const std::system_error&) {
     ::close(fd);
-    return std::unexpected("no thread to draw the page on");
+    return Outcome::failure("no thread to draw the page on");
   }
 
   std::unique_lock lock(drawing->mutex);
   if (!drawing->done.wait_until(lock, drawing->deadline + limits.grace, [&] { return drawing->result.has_value(); })) {
     drawing->abandoned = true;
-    return std::unexpected("the first page took too long to draw");
+    return Outcome::failure("the first page took too long to draw");
   }
   return std::move(*drawing->result);
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "thumbnail/source_file.h"
-#include "thumbnail/thumbnail.h"
+#include "thumbnail/types.h"
 
 namespace thumbnail {
 
@@ -27,6 +27,6 @@ inline constexpr DrawingLimits kDrawingLimits{std::chrono::seconds(5), std::chro
 // ends by itself.
 inline constexpr const char* kDrawingThreadName = "vimo-pdf-page";
 
-Result first_pdf_page(SourceFile file, std::uint32_t size, DrawingLimits limits = kDrawingLimits);
+detail::Outcome first_pdf_page(SourceFile file, std::uint32_t size, DrawingLimits limits = kDrawingLimits);
 
 }  // namespace thumbnail

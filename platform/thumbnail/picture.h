@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "thumbnail/thumbnail.h"
+#include "thumbnail/types.h"
 
 class QImage;
 

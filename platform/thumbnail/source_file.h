@@ -5,17 +5,23 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace thumbnail {
 
+// Bytes read, or a failure text and none.
+struct Read {
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+};
+
 class SourceFile {
  public:
-  // Fails for anything but a regular file (after following symbolic links),
-  // without opening it.
-  static std::expected<SourceFile, std::string> open(const std::string& path);
+  // Nothing, with `why` filled in, for anything but a regular file (after
+  // following symbolic links); such a path is never opened.
+  static std::optional<SourceFile> open(const std::string& path, std::string& why);
 
   SourceFile(SourceFile&& other) noexcept;
   SourceFile& operator=(SourceFile&& other) noexcept;
@@ -23,12 +29,13 @@ class SourceFile {
   SourceFile& operator=(const SourceFile&) = delete;
   ~SourceFile();
 
+  // The size when opened.
   std::uint64_t size() const { return size_; }
   // The first `max_bytes` bytes, or the whole file when it is shorter.
-  std::expected<std::vector<std::uint8_t>, std::string> head(std::size_t max_bytes) const;
+  Read head(std::size_t max_bytes) const;
   // The whole file as large as it was when opened; fails when that is more
   // than `limit` bytes.
-  std::expected<std::vector<std::uint8_t>, std::string> all(std::size_t limit) const;
+  Read all(std::size_t limit) const;
   // Hands the descriptor over; the caller closes it.
   int release();
 

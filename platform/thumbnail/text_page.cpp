@@ -16,6 +16,8 @@
 
 namespace thumbnail {
 
+using detail::Outcome;
+
 namespace {
 
 constexpr char32_t kReplacement = U'\uFFFD';
@@ -85,15 +87,15 @@ std::vector<std::u32string> page_lines(std::span<const std::uint8_t> bytes, bool
   return lines;
 }
 
-Result text_page(const SourceFile& file, std::uint32_t size) {
+Outcome text_page(const SourceFile& file, std::uint32_t size) {
   // Fonts come from the application's font database; Qt 6 draws text on
   // any thread once it exists.
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
-    return std::unexpected("no application to draw text with");
+    return Outcome::failure("no application to draw text with");
   }
-  auto bytes = file.head(kTextBytes);
-  if (!bytes) return std::unexpected(bytes.error());
-  if (bytes->empty()) return std::unexpected("the file is empty");
+  const Read read = file.head(kTextBytes);
+  if (!read.error.empty()) return Outcome::failure(read.error);
+  if (read.bytes.empty()) return Outcome::failure("the file is empty");
 
   const auto height = static_cast<int>(size);
   const auto width = std::max(1, static_cast<int>(std::lround(size * kA4WidthOverHeight)));
@@ -105,7 +107,7 @@ Result text_page(const SourceFile& file, std::uint32_t size) {
   const int line_height = std::max(1, metrics.lineSpacing());
   const auto columns = static_cast<std::size_t>(std::max(1, (width - 2 * margin) / advance));
   const auto rows = static_cast<std::size_t>(std::max(1, (height - 2 * margin) / line_height));
-  const auto lines = page_lines(*bytes, bytes->size() >= file.size(), columns, rows);
+  const auto lines = page_lines(read.bytes, read.bytes.size() >= file.size(), columns, rows);
 
   QImage page(width, height, QImage::Format_RGBA8888);
   page.fill(Qt::white);
@@ -122,7 +124,7 @@ Result text_page(const SourceFile& file, std::uint32_t size) {
       baseline += line_height;
     }
   }
-  return preview_from(page);
+  return {preview_from(page), {}};
 }
 
 }  // namespace thumbnail

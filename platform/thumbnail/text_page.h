@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "thumbnail/source_file.h"
-#include "thumbnail/thumbnail.h"
+#include "thumbnail/types.h"
 
 namespace thumbnail {
 
@@ -22,6 +22,6 @@ inline constexpr std::size_t kTextBytes = 32 * 1024;
 std::vector<std::u32string> page_lines(std::span<const std::uint8_t> bytes, bool complete, std::size_t columns,
                                        std::size_t rows);
 
-Result text_page(const SourceFile& file, std::uint32_t size);
+detail::Outcome text_page(const SourceFile& file, std::uint32_t size);
 
 }  // namespace thumbnail

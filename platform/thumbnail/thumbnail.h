@@ -4,29 +4,11 @@
 
 #include <cstdint>
 #include <expected>
-#include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
+
+#include "thumbnail/types.h"
 
 namespace thumbnail {
-
-enum class Category : std::uint8_t {
-  Pdf,
-  Image,  // a format the image codec reads
-  Text,   // plain text; not necessarily valid UTF-8
-  Other,  // anything else, including what is not a regular file
-};
-
-std::string_view category_name(Category category);
-
-// width * height pixels, 4 bytes each (R, G, B, A), rows top to bottom,
-// shared and never changed once made.
-struct PreviewImage {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::shared_ptr<const std::vector<std::uint8_t>> rgba;
-};
 
 // The failure's text is for diagnostics only.
 using Result = std::expected<PreviewImage, std::string>;

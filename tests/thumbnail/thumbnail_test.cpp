@@ -206,15 +206,15 @@ TEST(Pdf, APageThatDrawsForMinutesIsAbandonedInTime) {
   std::string content = "0 0 1 rg\n";
   for (int i = 0; i < 1'000'000; ++i) content += "0 0 595 842 re f\n";
   const auto path = folder.write("slow.pdf", pdf({PdfPage{595, 842, content, 0, std::nullopt}}));
-  auto file = SourceFile::open(path);
-  ASSERT_TRUE(file.has_value());
+  std::string why;
+  auto file = SourceFile::open(path, why);
+  ASSERT_TRUE(file.has_value()) << why;
   const int before = threads_named(kDrawingThreadName);
 
   const auto start = Clock::now();
   const auto result = first_pdf_page(std::move(*file), 720, DrawingLimits{300ms, 700ms});
   EXPECT_LT(Clock::now() - start, 1s);
-  ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), "the first page took too long to draw");
+  EXPECT_EQ(result.error, "the first page took too long to draw");
   // poppler itself stopped: the drawing thread is gone, not left running.
   const auto give_up = Clock::now() + 2s;
   while (threads_named(kDrawingThreadName) > before && Clock::now() < give_up) std::this_thread::sleep_for(10ms);
@@ -228,14 +228,15 @@ TEST(Pdf, OneSlowOperationStillAnswersAtTheLimit) {
   Folder folder;
   const auto path = folder.write(
       "bomb.pdf", pdf({PdfPage{595, 842, "q 595 0 0 842 0 0 cm /Im1 Do Q\n", 0, PdfImage{10000, 10000, 128}}}));
-  auto file = SourceFile::open(path);
-  ASSERT_TRUE(file.has_value());
+  std::string why;
+  auto file = SourceFile::open(path, why);
+  ASSERT_TRUE(file.has_value()) << why;
   const int before = threads_named(kDrawingThreadName);
 
   const auto start = Clock::now();
   const auto result = first_pdf_page(std::move(*file), 720, DrawingLimits{200ms, 200ms});
   EXPECT_LT(Clock::now() - start, 1s);
-  EXPECT_FALSE(result.has_value());
+  EXPECT_EQ(result.error, "the first page took too long to draw");
 
   const auto give_up = Clock::now() + 120s;
   while (threads_named(kDrawingThreadName) > before && Clock::now() < give_up) std::this_thread::sleep_for(50ms);
