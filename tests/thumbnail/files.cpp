@@ -59,11 +59,15 @@ Bytes pdf(const std::vector<PdfPage>& pages) {
     std::string resources;
     if (page.image) {
       const auto& im = *page.image;
-      const Bytes samples = deflate(std::string(std::size_t{im.width} * im.height, static_cast<char>(im.grey)));
+      // A scanner's PDF keeps its JPEG as it is; otherwise one flat grey.
+      const bool jpeg = !im.jpeg.empty();
+      const Bytes samples =
+          jpeg ? im.jpeg : deflate(std::string(std::size_t{im.width} * im.height, static_cast<char>(im.grey)));
       Bytes image;
-      append(image, fmt::format("<< /Type /XObject /Subtype /Image /Width {} /Height {} /ColorSpace /DeviceGray "
-                                "/BitsPerComponent 8 /Filter /FlateDecode /Length {} >>\nstream\n",
-                                im.width, im.height, samples.size()));
+      append(image, fmt::format("<< /Type /XObject /Subtype /Image /Width {} /Height {} /ColorSpace {} "
+                                "/BitsPerComponent 8 /Filter {} /Length {} >>\nstream\n",
+                                im.width, im.height, jpeg ? "/DeviceRGB" : "/DeviceGray",
+                                jpeg ? "/DCTDecode" : "/FlateDecode", samples.size()));
       image.insert(image.end(), samples.begin(), samples.end());
       append(image, "\nendstream");
       objects.push_back(std::move(image));

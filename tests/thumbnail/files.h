@@ -16,7 +16,8 @@ using Bytes = std::vector<std::uint8_t>;
 struct PdfImage {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::uint8_t grey = 128;  // every sample
+  std::uint8_t grey = 128;  // every sample, when there is no JPEG
+  Bytes jpeg;               // an RGB JPEG of width × height, kept as it is
 };
 
 struct PdfPage {

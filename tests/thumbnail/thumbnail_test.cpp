@@ -227,7 +227,7 @@ TEST(Pdf, APageThatDrawsForMinutesIsAbandonedInTime) {
 TEST(Pdf, OneSlowOperationStillAnswersAtTheLimit) {
   Folder folder;
   const auto path = folder.write(
-      "bomb.pdf", pdf({PdfPage{595, 842, "q 595 0 0 842 0 0 cm /Im1 Do Q\n", 0, PdfImage{10000, 10000, 128}}}));
+      "bomb.pdf", pdf({PdfPage{595, 842, "q 595 0 0 842 0 0 cm /Im1 Do Q\n", 0, PdfImage{10000, 10000, 128, {}}}}));
   std::string why;
   auto file = SourceFile::open(path, why);
   ASSERT_TRUE(file.has_value()) << why;
