@@ -9,7 +9,6 @@
 #include "thumbnail/pdf_page.h"
 
 #include <poppler-qt6.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -20,8 +19,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <thread>
 
+#include "thread_name/thread_name.h"
 #include "thumbnail/picture.h"
 
 namespace thumbnail {
@@ -96,15 +95,13 @@ Outcome first_pdf_page(SourceFile file, std::uint32_t size, DrawingLimits limits
   auto drawing = std::make_shared<Drawing>();
   drawing->deadline = Clock::now() + limits.drawing;
   const int fd = file.release();
-  try {
-    std::thread([drawing, fd, size] {
-      pthread_setname_np(pthread_self(), kDrawingThreadName);
-      Outcome result = draw(fd, size, *drawing);
-      std::lock_guard lock(drawing->mutex);
-      drawing->result = std::move(result);
-      drawing->done.notify_all();
-    }).detach();
-  } catch (const std::system_error&) {
+  const bool started = thread_name::start_detached(std::string(kDrawingThreadName), [drawing, fd, size] {
+    Outcome result = draw(fd, size, *drawing);
+    std::lock_guard lock(drawing->mutex);
+    drawing->result = std::move(result);
+    drawing->done.notify_all();
+  });
+  if (!started) {
     ::close(fd);
     return Outcome::failure("no thread to draw the page on");
   }

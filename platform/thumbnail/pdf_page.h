@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string_view>
 
 #include "thumbnail/source_file.h"
 #include "thumbnail/types.h"
@@ -25,7 +26,7 @@ inline constexpr DrawingLimits kDrawingLimits{std::chrono::seconds(5), std::chro
 
 // The thread that draws; one that was given up on keeps this name until it
 // ends by itself.
-inline constexpr const char* kDrawingThreadName = "vimo-pdf-page";
+inline constexpr std::string_view kDrawingThreadName = "vimo-pdf-page";
 
 detail::Outcome first_pdf_page(SourceFile file, std::uint32_t size, DrawingLimits limits = kDrawingLimits);
 

@@ -39,7 +39,7 @@ std::size_t dark_pixels(const PreviewImage& image) {
   return dark;
 }
 
-int threads_named(const std::string& name) {
+int threads_named(std::string_view name) {
   int n = 0;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     std::string comm;
