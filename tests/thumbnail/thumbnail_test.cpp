@@ -199,48 +199,42 @@ TEST(Failures, AreCleanAndQuick) {
   }
 }
 
-// A page of a million full-page fills takes minutes to draw; poppler is
-// told to stop between operations once the time is up.
-TEST(Pdf, APageThatDrawsForMinutesIsAbandonedInTime) {
+// Draws the first page of `bytes` under `limits`: the answer must be a
+// failure that comes within them, and the drawing thread must have ended by
+// itself `ends_within` later.
+void expect_given_up(const Bytes& bytes, DrawingLimits limits, std::chrono::seconds ends_within) {
   Folder folder;
-  std::string content = "0 0 1 rg\n";
-  for (int i = 0; i < 1'000'000; ++i) content += "0 0 595 842 re f\n";
-  const auto path = folder.write("slow.pdf", pdf({PdfPage{595, 842, content, 0, std::nullopt}}));
+  const auto path = folder.write("slow.pdf", bytes);
   std::string why;
   auto file = SourceFile::open(path, why);
   ASSERT_TRUE(file.has_value()) << why;
   const int before = threads_named(kDrawingThreadName);
 
   const auto start = Clock::now();
-  const auto result = first_pdf_page(std::move(*file), 720, DrawingLimits{300ms, 700ms});
-  EXPECT_LT(Clock::now() - start, 1s);
+  const auto result = first_pdf_page(std::move(*file), 720, limits);
+  EXPECT_LT(Clock::now() - start, limits.drawing + limits.grace + 100ms);
   EXPECT_EQ(result.error, "the first page took too long to draw");
-  // poppler itself stopped: the drawing thread is gone, not left running.
-  const auto give_up = Clock::now() + 2s;
+  const auto give_up = Clock::now() + ends_within;
   while (threads_named(kDrawingThreadName) > before && Clock::now() < give_up) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(threads_named(kDrawingThreadName), before);
+}
+
+// A page of a million full-page fills takes minutes to draw; poppler is
+// told to stop between operations once the time is up, so its thread ends
+// soon after the answer.
+TEST(Pdf, APageThatDrawsForMinutesIsAbandonedInTime) {
+  std::string content = "0 0 1 rg\n";
+  for (int i = 0; i < 1'000'000; ++i) content += "0 0 595 842 re f\n";
+  expect_given_up(pdf({PdfPage{595, 842, content, 0, std::nullopt}}), DrawingLimits{300ms, 700ms}, 2s);
 }
 
 // One image of 10000 × 10000 samples is a single drawing operation that
 // poppler cannot stop: the answer still comes at the limit, and the drawing
 // thread, left alone, ends by itself.
 TEST(Pdf, OneSlowOperationStillAnswersAtTheLimit) {
-  Folder folder;
-  const auto path = folder.write(
-      "bomb.pdf", pdf({PdfPage{595, 842, "q 595 0 0 842 0 0 cm /Im1 Do Q\n", 0, PdfImage{10000, 10000, 128, {}}}}));
-  std::string why;
-  auto file = SourceFile::open(path, why);
-  ASSERT_TRUE(file.has_value()) << why;
-  const int before = threads_named(kDrawingThreadName);
-
-  const auto start = Clock::now();
-  const auto result = first_pdf_page(std::move(*file), 720, DrawingLimits{200ms, 200ms});
-  EXPECT_LT(Clock::now() - start, 1s);
-  EXPECT_EQ(result.error, "the first page took too long to draw");
-
-  const auto give_up = Clock::now() + 120s;
-  while (threads_named(kDrawingThreadName) > before && Clock::now() < give_up) std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(threads_named(kDrawingThreadName), before);
+  expect_given_up(
+      pdf({PdfPage{595, 842, "q 595 0 0 842 0 0 cm /Im1 Do Q\n", 0, PdfImage{10000, 10000, 128, {}}}}),
+      DrawingLimits{200ms, 200ms}, 120s);
 }
 
 TEST(Pdf, SeveralPreviewsAtOnce) {
