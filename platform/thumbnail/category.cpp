@@ -1,21 +1,17 @@
-// A document's kind from its content: the PDF header, an image signature,
-// or bytes that read as text. The name is never asked, so a PNG saved as
-// ".pdf" is an image and a program called "notes.txt" is not text.
+// A document's kind from its content: the PDF header, the signature of a
+// format the image codec reads, or bytes that read as text. The name is
+// never asked, so a PNG saved as ".pdf" is an image and a program called
+// "notes.txt" is not text.
 #include "thumbnail/category.h"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
+
+#include "image_codec/decode_options.h"
 
 namespace thumbnail {
 
 namespace {
-
-bool starts_with(std::span<const std::uint8_t> bytes, std::string_view prefix) {
-  return bytes.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), bytes.begin(),
-                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
-}
 
 // Readers accept a PDF header anywhere in the first kilobyte: some writers
 // put a few bytes of their own before it.
@@ -25,18 +21,6 @@ bool is_pdf(std::span<const std::uint8_t> head) {
   return std::search(window.begin(), window.end(), marker.begin(), marker.end(), [](std::uint8_t a, char b) {
            return a == static_cast<std::uint8_t>(b);
          }) != window.end();
-}
-
-bool is_image(std::span<const std::uint8_t> head) {
-  if (starts_with(head, "\x89PNG\r\n\x1a\n")) return true;
-  if (starts_with(head, "\xff\xd8\xff")) return true;
-  if (starts_with(head, std::string_view("II*\0", 4)) || starts_with(head, std::string_view("MM\0*", 4))) return true;
-  // Netpbm: "P1" to "P6" followed by white space.
-  if (head.size() >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6') {
-    const auto c = head[2];
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-  }
-  return false;
 }
 
 // Text in any 8-bit encoding: no NUL, and hardly any control characters
@@ -68,7 +52,7 @@ std::string_view category_name(Category category) {
 Category category_for_bytes(std::span<const std::uint8_t> head) {
   if (head.empty()) return Category::Other;
   if (is_pdf(head)) return Category::Pdf;
-  if (is_image(head)) return Category::Image;
+  if (image_codec::detect_format(head) != image_codec::Format::Unknown) return Category::Image;
   if (is_text(head)) return Category::Text;
   return Category::Other;
 }

@@ -1,5 +1,6 @@
 // Choosing the page maker for a category, after checking the file again.
 #include "thumbnail/category.h"
+#include "thumbnail/image_page.h"
 #include "thumbnail/pdf_page.h"
 #include "thumbnail/source_file.h"
 #include "thumbnail/text_page.h"
@@ -29,7 +30,7 @@ Outcome make_preview(const std::string& path, Category category, std::uint32_t s
   switch (category) {
     case Category::Pdf: return first_pdf_page(std::move(*file), size);
     case Category::Text: return text_page(*file, size);
-    case Category::Image: return Outcome::failure("images are not previewed yet");
+    case Category::Image: return image_page(*file, size);
     case Category::Other: break;
   }
   return Outcome::failure("no preview for this kind of file");

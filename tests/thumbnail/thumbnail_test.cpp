@@ -2,6 +2,7 @@
 // first page of a PDF, a text page, and clean, quick failures for files that
 // are damaged, locked, empty, lying or not files at all.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -125,6 +126,58 @@ TEST(Pdf, FirstPageFitsTheSizeKeepingItsAspect) {
   }
 }
 
+TEST(Image, ScaledToFitUprightAndNeverUp) {
+  Folder folder;
+  // EXIF orientation 6: the stored picture is shown turned a quarter right,
+  // so its left half (red) becomes the top.
+  const auto turned = folder.write("photo.jpg", jpeg_with_orientation(1600, 800, 6));
+  const auto page = generate(turned, category_for_path(turned), 720);
+  ASSERT_TRUE(page.has_value()) << page.error();
+  EXPECT_EQ(page->width, 360u);
+  EXPECT_EQ(page->height, 720u);
+  const auto top = pixel(*page, 180, 100);
+  const auto bottom = pixel(*page, 180, 620);
+  EXPECT_GT(top.r, 180);
+  EXPECT_LT(top.b, 80);
+  EXPECT_GT(bottom.b, 180);
+  EXPECT_LT(bottom.r, 80);
+
+  const struct {
+    std::string name;
+    Bytes file;
+    std::uint32_t width, height;
+  } table[] = {
+      {"wide png", png(2000, 1000), 720, 360},
+      {"small png stays small", png(40, 30), 40, 30},
+      {"upright jpeg", jpeg_with_orientation(300, 900, 1), 240, 720},
+  };
+  for (const auto& row : table) {
+    const auto path = folder.write("picture", row.file);
+    const auto result = generate(path, Category::Image, 720);
+    ASSERT_TRUE(result.has_value()) << row.name << ": " << result.error();
+    EXPECT_EQ(result->width, row.width) << row.name;
+    EXPECT_EQ(result->height, row.height) << row.name;
+    EXPECT_EQ(pixel(*result, 0, 0).a, 255) << row.name;
+  }
+}
+
+// A PNG header claiming 20,000 × 20,000 pixels is refused from its header:
+// quickly, and without the 1.6 GB its pixels would take.
+TEST(Image, AHugeHeaderIsRefusedBeforeDecoding) {
+  Folder folder;
+  const auto path = folder.write("huge.png", png_header_only(20000, 20000));
+  ASSERT_EQ(category_for_path(path), Category::Image);
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  const auto start = Clock::now();
+  const auto result = generate(path, Category::Image, 720);
+  EXPECT_LT(Clock::now() - start, 1s);
+  EXPECT_FALSE(result.has_value());
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024) << "KiB more at the peak";
+}
+
 TEST(Text, FirstLinesOnAWhitePage) {
   Folder folder;
   std::string lines;
@@ -174,6 +227,7 @@ TEST(Failures, AreCleanAndQuick) {
   const Bytes whole = two_page_pdf();
   const Bytes truncated(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 3));
   const auto plain = folder.write("plain.pdf", whole);
+  const Bytes jpeg = jpeg_with_orientation(64, 64, 1);
   const std::string locked = folder.path("locked.pdf");
   ASSERT_EQ(std::system(("qpdf --encrypt user owner 256 -- '" + plain + "' '" + locked + "'").c_str()), 0);
   mkfifo(folder.path("fifo").c_str(), 0600);
@@ -183,6 +237,8 @@ TEST(Failures, AreCleanAndQuick) {
       {"truncated pdf", folder.write("cut.pdf", truncated), Category::Pdf},
       {"locked pdf", locked, Category::Pdf},
       {"png asked for as pdf", folder.write("x.pdf", png(4, 4)), Category::Pdf},
+      {"truncated jpeg", folder.write("cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + 200)), Category::Image},
+      {"signature only", folder.write("sig.png", text("\x89PNG\r\n\x1a\n")), Category::Image},
       {"pdf asked for as text", plain, Category::Text},
       {"not a pdf at all", folder.write("y.pdf", text("%PDF-1.7\nnothing else")), Category::Pdf},
       {"category other", plain, Category::Other},
