@@ -31,6 +31,7 @@ std::vector<std::string> texts(const Widget& root) {
       }
       case Kind::ProgressBar: out.push_back(static_cast<const ProgressBar&>(w).label); break;
       case Kind::PagePreview: out.push_back(static_cast<const PagePreview&>(w).label); break;
+      case Kind::Image: out.push_back(static_cast<const Image&>(w).label); break;
       case Kind::Dropdown: {
         const auto& d = static_cast<const Dropdown&>(w);
         out.push_back(d.label);

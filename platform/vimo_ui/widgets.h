@@ -146,7 +146,8 @@ class IconWidget : public Builtin<Kind::IconWidget> {
 
 class Image : public Builtin<Kind::Image> {
  public:
-  Pixels rgba;  // width * height * 4 bytes
+  std::string label;  // what the picture shows, for assistive technology
+  Pixels rgba;        // width * height * 4 bytes
   std::uint32_t width = 0;
   std::uint32_t height = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "os_actions/system_service.h"
 #include "service/workers.h"
+#include "thumbnail/thumbnail.h"
 #include "vimo_ui/qt/clipboard.h"
 #include "vimo_ui/qt/portal.h"
 
@@ -16,6 +17,7 @@ surface::Collaborators system_collaborators() {
   c.workers = std::make_shared<service::ThreadStarter>();
   c.portal = vimo_ui::qt::make_desktop_portal();
   c.clipboard = vimo_ui::qt::make_clipboard();
+  c.thumbnailer = std::make_shared<thumbnail::SystemThumbnailer>();
   return c;
 }
 

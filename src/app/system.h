@@ -1,5 +1,5 @@
 // The live program's collaborators: the machine's print and scan service,
-// real threads, the desktop's file picker and clipboard.
+// real threads, the desktop's file picker and clipboard, document previews.
 #pragma once
 
 #include "surface/collaborators.h"

@@ -12,6 +12,7 @@
 #include "model/snapshot.h"
 #include "screens/frame.h"
 #include "screens/loading.h"
+#include "thumbnail/thumbnail.h"
 
 namespace pagora::screens {
 
@@ -28,11 +29,7 @@ WidgetPtr discovery_screen(const std::optional<FoundPrinters>& result, const Mes
 WidgetPtr diagnostics_screen(const ServiceSnapshot& snapshot, const MessageSender& sender);
 
 // The print screen's inputs.
-struct PreviewImage {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  SharedBytes rgba;
-};
+using PreviewImage = thumbnail::PreviewImage;
 struct PreviewLoading {};
 struct PreviewUnavailable {};
 using Preview = std::variant<PreviewLoading, PreviewImage, PreviewUnavailable>;

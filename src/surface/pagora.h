@@ -53,7 +53,7 @@ class Pagora final : public vimo_ui::Widget {
   std::optional<ServiceSnapshot> snapshot;
   std::optional<vimo_ui::OneshotReceiver<ServiceSnapshot>> pending_refresh;
   std::optional<vimo_ui::OneshotReceiver<vimo_ui::PickAnswer>> pending_document_pick;
-  std::optional<vimo_ui::OneshotReceiver<std::expected<screens::PreviewImage, std::string>>> pending_preview;
+  std::optional<vimo_ui::OneshotReceiver<thumbnail::Result>> pending_preview;
   std::optional<vimo_ui::OneshotReceiver<vimo_ui::PickAnswer>> pending_save_pick;
   SaveKind save_kind = SaveKind::Page;
   std::vector<ScanPage> scan_pages;

@@ -38,16 +38,20 @@ std::optional<std::string> default_print_target(const std::optional<ServiceSnaps
 
 namespace {
 
+// The longest side of the preview picture, in pixels.
+constexpr std::uint32_t kPreviewSize = 720;
+
 void start_preview(Pagora& app, const std::string& path) {
   app.preview = screens::PreviewLoading{};
-  auto [tx, rx] = vimo_ui::oneshot<std::expected<screens::PreviewImage, std::string>>();
+  auto [tx, rx] = vimo_ui::oneshot<thumbnail::Result>();
   app.pending_preview = std::move(rx);
   auto thumbnailer = app.services.thumbnailer;
   // A worker that cannot start drops its sender: the preview reads as unavailable.
   app.services.workers->start(std::string(service::kPreviewWorker),
                               [thumbnailer, path, tx = std::move(tx)]() mutable {
                                 if (!thumbnailer) return;
-                                std::move(tx).send(thumbnailer->generate(path, 720));
+                                const auto category = thumbnailer->category_for_path(path);
+                                std::move(tx).send(thumbnailer->generate(path, category, kPreviewSize));
                               });
 }
 
@@ -72,7 +76,7 @@ void handle_document_answer(Pagora& app, vimo_ui::Take<PickAnswer> answer) {
   }
 }
 
-void handle_preview(Pagora& app, vimo_ui::Take<std::expected<screens::PreviewImage, std::string>> result) {
+void handle_preview(Pagora& app, vimo_ui::Take<thumbnail::Result> result) {
   app.pending_preview.reset();
   if (result.has_value() && result.value->has_value() && (*result.value)->rgba) {
     app.preview = **result.value;

@@ -7,7 +7,7 @@ namespace pagora::surface {
 
 void choose_document(Pagora& app);
 void handle_document_answer(Pagora& app, vimo_ui::Take<vimo_ui::PickAnswer> answer);
-void handle_preview(Pagora& app, vimo_ui::Take<std::expected<screens::PreviewImage, std::string>> result);
+void handle_preview(Pagora& app, vimo_ui::Take<thumbnail::Result> result);
 void choose_print_printer(Pagora& app, std::string queue_name);
 void print_document(Pagora& app);
 void close_print_document(Pagora& app);

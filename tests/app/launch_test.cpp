@@ -82,6 +82,30 @@ TEST(Launch, LiveConstructorStartsTheFirstRefresh) {
   EXPECT_EQ(rig.workers->names, std::vector<std::string>{"vimo-pagora-refresh"});
 }
 
+TEST(Fixtures, PrintShowsThePreviewPictureAndTwoSidedOnWhileTheRootsCellStaysOff) {
+  Rig rig;
+  auto record = app::make_launch_record([&rig] { return rig.collaborators(); });
+  for (const std::string name : {"print", "print-narrow"}) {
+    auto result = record.preview(vimo_ui::launch::LaunchContext{name});
+    ASSERT_TRUE(result.root) << name;
+    auto& root = static_cast<surface::Pagora&>(*result.root);
+    const auto images = vimo_ui::testing::find_all<vimo_ui::Image>(*root.view);
+    ASSERT_EQ(images.size(), 1u) << name;
+    EXPECT_EQ(images[0]->width, 320u);
+    EXPECT_EQ(images[0]->height, 420u);
+    EXPECT_EQ(*images[0]->rgba, *fixtures::sample_preview_picture().rgba) << name;
+    EXPECT_EQ(images[0]->label, "Preview of Travel itinerary.pdf");
+    const auto toggles = vimo_ui::testing::find_all<vimo_ui::Toggle>(*root.view);
+    ASSERT_EQ(toggles.size(), 1u) << name;
+    EXPECT_TRUE(toggles[0]->cell->get()) << name;
+    EXPECT_FALSE(root.two_sided->get()) << name;
+    EXPECT_EQ(vimo_ui::testing::find_all<vimo_ui::NumberInput>(*root.view).at(0)->cell->get(), 1.0);
+    const auto choice = vimo_ui::testing::find_all<vimo_ui::Dropdown>(*root.view).at(0);
+    EXPECT_EQ(choice->selected, "Studio_printer") << name;
+    EXPECT_EQ(vimo_ui::testing::buttons_with_id(*root.view, "pagora.print.submit").size(), 1u) << name;
+  }
+}
+
 TEST(Fixtures, SamplePicturesFollowTheirDrawingRules) {
   const auto preview = fixtures::sample_preview_picture();
   ASSERT_EQ(preview.rgba->size(), 320u * 420u * 4u);

@@ -19,6 +19,7 @@ TEST(SystemBundle, EveryLiveCollaboratorIsThere) {
       {"workers", c.workers != nullptr},
       {"portal", c.portal != nullptr},
       {"clipboard", c.clipboard != nullptr},
+      {"thumbnailer", c.thumbnailer != nullptr},
   };
   for (const auto& [name, present] : slots) EXPECT_TRUE(present) << name << " is empty in the live bundle";
 }

@@ -27,6 +27,12 @@ std::string describe(const Message& message) {
           return "ChooseDocument";
         else if constexpr (std::is_same_v<M, msg::ShowScan>)
           return "ShowScan";
+        else if constexpr (std::is_same_v<M, msg::ChoosePrintPrinter>)
+          return "ChoosePrintPrinter " + m.queue_name;
+        else if constexpr (std::is_same_v<M, msg::PrintDocument>)
+          return "PrintDocument";
+        else if constexpr (std::is_same_v<M, msg::ClosePrintDocument>)
+          return "ClosePrintDocument";
         else if constexpr (std::is_same_v<M, msg::ShowDevice>)
           return "ShowDevice " + m.queue_name;
         else if constexpr (std::is_same_v<M, msg::SetDefaultPrinter>)

@@ -3,7 +3,10 @@
 // whose answers the test sends.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -124,12 +127,36 @@ class FakePortal final : public vimo_ui::Portal {
   }
 };
 
-class FakeThumbnailer final : public surface::Thumbnailer {
+// Says every path is a PDF and answers a small picture, or the one a test
+// set for that path; remembers what it was asked.
+class FakeThumbnailer final : public thumbnail::Thumbnailer {
  public:
-  std::expected<screens::PreviewImage, std::string> generate(const std::string&, std::uint32_t) override {
-    auto pixels = std::make_shared<const std::vector<std::uint8_t>>(4 * 2 * 3, std::uint8_t{200});
-    return screens::PreviewImage{2, 3, pixels};
+  std::map<std::string, thumbnail::Result> results;
+
+  std::vector<std::string> calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
   }
+  thumbnail::Category category_for_path(const std::string& path) override {
+    record("category " + path);
+    return thumbnail::Category::Pdf;
+  }
+  thumbnail::Result generate(const std::string& path, thumbnail::Category category, std::uint32_t size) override {
+    record(fmt::format("generate {} {} {}", path, thumbnail::category_name(category), size));
+    if (auto it = results.find(path); it != results.end()) return it->second;
+    return picture(2, 3);
+  }
+  static thumbnail::PreviewImage picture(std::uint32_t width, std::uint32_t height) {
+    return {width, height, std::make_shared<const std::vector<std::uint8_t>>(4 * width * height, std::uint8_t{200})};
+  }
+
+ private:
+  void record(std::string call) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(call));
+  }
+  mutable std::mutex mutex_;
+  std::vector<std::string> calls_;
 };
 
 struct Rig {

@@ -35,6 +35,13 @@ struct PagoraTest : ::testing::Test {
   }
   std::string screen() const { return screen_name(*app->view); }
   void send(Message m) { app->sender.send(std::move(m)); }
+  // Chooses a document through the fake portal.
+  void pick(std::string path) {
+    send(msg::ChooseDocument{});
+    settle();
+    rig.portal->answer({vimo_ui::PickAnswer::Picked{std::move(path)}});
+    settle();
+  }
 };
 
 TEST_F(PagoraTest, LiveStartShowsLoadingThenTheDashboardFromOneRefresh) {
@@ -248,6 +255,85 @@ TEST_F(PagoraTest, PrintFlowFromPickerToJob) {
   EXPECT_EQ(rig.printing->calls().back(), "print /home/mavo/Travel itinerary.pdf Office_laser-2 2 two-sided");
   settle();
   EXPECT_EQ(app->notice, (Notice{"Document sent to printer", "Travel itinerary.pdf was sent to Office laser 2.", true}));
+}
+
+TEST_F(PagoraTest, EveryPrintFlowStartsAtOneCopyOneSided) {
+  load();
+  pick("/tmp/a.pdf");
+  app->copies->set(7.0);
+  app->two_sided->set(true);
+  send(msg::PrintDocument{});
+  settle();
+  ASSERT_TRUE(rig.workers->run("vimo-print-document"));
+  EXPECT_EQ(rig.printing->calls().back(), "print /tmp/a.pdf Office_laser-2 7 two-sided");
+  settle();
+
+  app->copies->set(7.0);
+  app->two_sided->set(true);
+  send(msg::ChooseDocument{});
+  settle();
+  EXPECT_EQ(app->copies->get(), 1.0);
+  EXPECT_FALSE(app->two_sided->get());
+}
+
+TEST_F(PagoraTest, ThePreviewWorkerAsksForTheCategoryThenA720PixelPicture) {
+  load();
+  rig.thumbnailer->results["/tmp/broken.pdf"] = std::unexpected("damaged");
+  pick("/tmp/a.pdf");
+  ASSERT_TRUE(rig.workers->run("vimo-print-preview"));
+  EXPECT_EQ(rig.thumbnailer->calls(), (std::vector<std::string>{"category /tmp/a.pdf", "generate /tmp/a.pdf pdf 720"}));
+  settle();
+  ASSERT_TRUE(std::holds_alternative<screens::PreviewImage>(app->preview));
+
+  pick("/tmp/broken.pdf");
+  EXPECT_TRUE(std::holds_alternative<screens::PreviewLoading>(app->preview));
+  ASSERT_TRUE(rig.workers->run("vimo-print-preview"));
+  settle();
+  EXPECT_TRUE(std::holds_alternative<screens::PreviewUnavailable>(app->preview));
+  EXPECT_EQ(screen(), "print");
+  EXPECT_TRUE(has_text(*app->view, "Preview unavailable"));
+  EXPECT_TRUE(has_text(*app->view, "Print"));  // printing stays possible
+}
+
+TEST_F(PagoraTest, ASecondDocumentReplacesThePreviewOfTheFirst) {
+  load();
+  rig.thumbnailer->results["/tmp/first.pdf"] = FakeThumbnailer::picture(11, 11);
+  rig.thumbnailer->results["/tmp/second.pdf"] = FakeThumbnailer::picture(22, 22);
+  pick("/tmp/first.pdf");
+  pick("/tmp/second.pdf");  // while the first preview still runs
+  ASSERT_TRUE(rig.workers->run("vimo-print-preview"));  // the first one, late
+  EXPECT_EQ(settle(), 0);
+  EXPECT_TRUE(std::holds_alternative<screens::PreviewLoading>(app->preview));
+  ASSERT_TRUE(rig.workers->run("vimo-print-preview"));
+  EXPECT_EQ(settle(), 1);
+  const auto* image = std::get_if<screens::PreviewImage>(&app->preview);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->width, 22u);
+  EXPECT_EQ(app->document_path, "/tmp/second.pdf");
+}
+
+TEST_F(PagoraTest, ClosingThePrintFlowResetsEverything) {
+  load({queue("First"), queue("Second")});
+  pick("/tmp/a.pdf");
+  EXPECT_EQ(app->print_target, "First");  // nothing flagged: the first printer
+  send(msg::ChoosePrintPrinter{"Second"});
+  settle();
+  EXPECT_EQ(app->print_target, "Second");
+  app->copies->set(3.0);
+  app->two_sided->set(true);
+  send(msg::ClosePrintDocument{});
+  settle();
+  EXPECT_EQ(screen(), "dashboard");
+  EXPECT_FALSE(app->document_path.has_value());
+  EXPECT_FALSE(app->print_target.has_value());
+  EXPECT_FALSE(app->pending_preview.has_value());
+  EXPECT_TRUE(std::holds_alternative<screens::PreviewUnavailable>(app->preview));
+  EXPECT_EQ(app->copies->get(), 1.0);
+  EXPECT_FALSE(app->two_sided->get());
+  // The preview that was still running finds nobody waiting for it.
+  ASSERT_TRUE(rig.workers->run("vimo-print-preview"));
+  EXPECT_EQ(settle(), 0);
+  EXPECT_EQ(screen(), "dashboard");
 }
 
 TEST_F(PagoraTest, PrintWithoutAPrinterSendsNothingAndForgetsTheDocument) {

@@ -94,6 +94,7 @@ json describe(const Widget& w) {
     j["role"] = std::string(icon_role_name(i->role));
     j["size_px"] = i->size_px;
   } else if (const auto* i = as<Image>(w)) {
+    j["label"] = i->label;
     j["width"] = i->width;
     j["height"] = i->height;
   } else if (const auto* d = as<Dropdown>(w)) {
