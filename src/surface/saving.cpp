@@ -45,7 +45,9 @@ void save_scanned_document(Pagora& app) {
 
 std::string with_default_extension(const std::string& path, SaveKind kind) {
   std::filesystem::path p{path};
-  if (p.has_filename() && !p.has_extension()) p += kind == SaveKind::Page ? ".png" : ".pdf";
+  // "." and ".." name folders, not files without an extension.
+  const auto name = p.filename();
+  if (!name.empty() && name != "." && name != ".." && !p.has_extension()) p += kind == SaveKind::Page ? ".png" : ".pdf";
   return p.string();
 }
 

@@ -2,6 +2,10 @@
 // reordering, removing, rotating, cropping, recognising and copying, with
 // fakes for the service, the workers, the recogniser and the clipboard.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "../surface/fakes.h"
 #include "pages.h"
@@ -372,6 +376,155 @@ TEST_F(ScanFlow, ACaptureFinishingElsewhereBringsTheScanScreenBack) {
   ASSERT_TRUE(rig.workers->run(service::kScanWorker));
   settle();
   EXPECT_TRUE(shows("Review the page before saving it"));
+}
+
+// ---- Saving ----
+
+namespace fs = std::filesystem;
+
+struct SaveFlow : ScanFlow {
+  fs::path dir;
+  void SetUp() override {
+    ScanFlow::SetUp();
+    std::string templ = (fs::temp_directory_path() / "pagora-saving-XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    dir = templ;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Answers the open save picker and runs the save worker, if one started.
+  void pick(const fs::path& path) {
+    ASSERT_EQ(rig.portal->answers.size(), 1u);
+    rig.portal->answer({vimo_ui::PickAnswer::Picked{path.string()}});
+    settle();
+    if (rig.workers->run(service::kSaveWorker)) settle();
+  }
+  std::vector<std::uint8_t> read(const fs::path& p) const {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // A page captured from these file bytes.
+  void capture(std::vector<std::uint8_t> file) {
+    rig.printing->scan_result = std::move(file);
+    send(msg::StartScan{});
+    ASSERT_TRUE(rig.workers->run(service::kScanWorker));
+    settle();
+  }
+};
+
+TEST_F(SaveFlow, AnUneditedJpegPageIsExportedAsItsOwnBytesWhateverTheName) {
+  const auto jpeg = image_file(40, 30, "JPG");
+  capture(jpeg);
+  send(msg::SaveScannedPage{});
+  ASSERT_EQ(rig.portal->requests.size(), 1u);
+  const auto& request = rig.portal->requests[0];
+  EXPECT_EQ(request.kind, vimo_ui::PickRequest::Kind::Save);
+  EXPECT_EQ(request.title, "Save scanned page");
+  EXPECT_EQ(request.accept_label, "Save");
+  EXPECT_EQ(request.suggested_name, "Scanned page.png");
+  EXPECT_EQ(request.thread_name, "pagora-scan-save-picker");
+  send(msg::SaveScannedPage{});  // one picker at a time
+  EXPECT_EQ(rig.portal->requests.size(), 1u);
+
+  pick(dir / "receipt");
+  EXPECT_EQ(read(dir / "receipt.png"), jpeg);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "receipt.png").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(app->notice, (Notice{"Scanned page saved", "Saved receipt.png.", true}));
+  EXPECT_TRUE(shows("Saved receipt.png."));
+  EXPECT_FALSE(app->pending_refresh);  // a page is shown: no refresh
+
+  send(msg::SaveScannedPage{});
+  pick(dir / "receipt.jpeg");  // an extension of its own is kept
+  EXPECT_EQ(read(dir / "receipt.jpeg"), jpeg);
+}
+
+TEST_F(SaveFlow, ARotatedPageIsExportedAsPng) {
+  capture(image_file(40, 30, "JPG"));
+  send(msg::RotatePage{});
+  send(msg::SaveScannedPage{});
+  pick(dir / "turned");
+  const auto written = read(dir / "turned.png");
+  EXPECT_TRUE(is_png(written));
+  EXPECT_EQ(written, *app->scan_pages[0].encoded);
+  const auto decoded = scanning::decode_rgba(written);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->width, 30u);
+  EXPECT_EQ(decoded->height, 40u);
+}
+
+TEST_F(SaveFlow, ThePageWithNoBytesOrNoPageShownWritesNothing) {
+  ScanPage empty_bytes = traced_page(4, 3, 1);
+  empty_bytes.encoded = std::make_shared<const std::vector<std::uint8_t>>();
+  add_pages({empty_bytes});
+  send(msg::SaveScannedPage{});
+  pick(dir / "nothing");
+  EXPECT_FALSE(fs::exists(dir / "nothing.png"));
+  EXPECT_TRUE(rig.workers->names.back() != service::kSaveWorker);
+
+  add_pages({traced_page(4, 3, 2)});
+  send(msg::SaveScannedPage{});
+  send(msg::ScanAnotherPage{});  // the page is no longer shown when the answer comes
+  pick(dir / "gone");
+  EXPECT_FALSE(fs::exists(dir / "gone.png"));
+  EXPECT_FALSE(app->notice);
+
+  send(msg::SaveScannedPage{});  // capture mode: nothing to export
+  EXPECT_TRUE(rig.portal->answers.empty());
+}
+
+TEST_F(SaveFlow, PickerFailuresCancellationsAndFailedWrites) {
+  add_tagged(1);
+  send(msg::SaveScannedDocument{});
+  ASSERT_EQ(rig.portal->requests.size(), 1u);
+  EXPECT_EQ(rig.portal->requests[0].title, "Save scanned document");
+  EXPECT_EQ(rig.portal->requests[0].suggested_name, "Scanned document.pdf");
+  EXPECT_EQ(rig.portal->requests[0].thread_name, "pagora-scan-document-save-picker");
+  rig.portal->answer({vimo_ui::PickAnswer::Cancelled{}});
+  settle();
+  EXPECT_FALSE(app->notice);
+  EXPECT_EQ(app->save_kind, surface::SaveKind::Page);
+
+  send(msg::SaveScannedDocument{});
+  rig.portal->answers.pop_front();  // the picker went away without answering
+  settle();
+  EXPECT_EQ(app->notice, (Notice{"Could not open the file picker", "Try saving the scanned page again.", false}));
+  EXPECT_TRUE(shows("Try saving the scanned page again."));
+
+  fs::create_directory(dir / "folder.pdf");
+  for (const fs::path& unwritable : {dir / "folder.pdf", fs::path("/"), dir / "..", dir / "no" / "such" / "folder"}) {
+    app->notice.reset();
+    send(msg::SaveScannedDocument{});
+    pick(unwritable);
+    EXPECT_EQ(app->notice,
+              (Notice{"Could not save scanned document", "Choose another location and try again.", false}))
+        << unwritable;
+  }
+  EXPECT_FALSE(fs::exists(dir / "...pdf"));
+}
+
+TEST_F(SaveFlow, ANameThatIsNotTextIsCalledThePage) {
+  add_tagged(1);
+  send(msg::SaveScannedDocument{});
+  pick(dir / "\xff\xfe");
+  EXPECT_TRUE(fs::exists(dir / "\xff\xfe.pdf"));
+  EXPECT_EQ(app->notice, (Notice{"Scanned document saved", "Saved the page.", true}));
+}
+
+TEST_F(SaveFlow, TheDocumentGetsPdfAndItsNameInTheNotice) {
+  add_tagged(2);
+  send(msg::SaveScannedDocument{});
+  pick(dir / "Trip");
+  const auto pdf = read(dir / "Trip.pdf");
+  ASSERT_GT(pdf.size(), 8u);
+  EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 8), "%PDF-1.7");
+  EXPECT_EQ(app->notice, (Notice{"Scanned document saved", "Saved Trip.pdf.", true}));
+
+  std::ofstream(dir / "old.pdf") << std::string(pdf.size() * 3, 'z');
+  send(msg::SaveScannedDocument{});
+  pick(dir / "old.pdf");
+  EXPECT_EQ(read(dir / "old.pdf"), pdf);  // the longer old file left no tail
 }
 
 }  // namespace
