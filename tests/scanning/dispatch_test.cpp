@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "../surface/fakes.h"
+#include "fixtures/fixtures.h"
 #include "pages.h"
 #include "scanning/image.h"
 #include "service/workers.h"
@@ -455,9 +456,7 @@ TEST_F(SaveFlow, ARotatedPageIsExportedAsPng) {
 }
 
 TEST_F(SaveFlow, ThePageWithNoBytesOrNoPageShownWritesNothing) {
-  ScanPage empty_bytes = traced_page(4, 3, 1);
-  empty_bytes.encoded = std::make_shared<const std::vector<std::uint8_t>>();
-  add_pages({empty_bytes});
+  add_pages({fixtures::sample_scanned_page()});  // its encoded bytes are empty
   send(msg::SaveScannedPage{});
   pick(dir / "nothing");
   EXPECT_FALSE(fs::exists(dir / "nothing.png"));
