@@ -186,6 +186,17 @@ TEST_F(Capture, WithoutARecogniserThePageSaysRecognitionIsNotInstalled) {
   EXPECT_EQ(done.result->status, "Text recognition is not installed; the scanned page is still ready.");
 }
 
+TEST_F(Capture, APageBeyondTheRecognisersLimitsIsStillAdded) {
+  // The real recogniser refuses it before any engine runs.
+  scanning::EngineRecognizer engine;
+  printing.scan_result = image_file(10001, 4, "PNG");
+  const auto done = scanning::capture_page(printing, &engine, request);
+  ASSERT_TRUE(done.result);
+  EXPECT_EQ(done.result->width, 10001u);
+  EXPECT_EQ(done.result->status, "Text could not be recognized; the scanned page is still ready.");
+  EXPECT_FALSE(done.result->text);
+}
+
 // ---- Recognition ----
 
 TEST(Recognition, ReadsThePageInItsLanguageAndCarriesItsIdentity) {
