@@ -35,6 +35,7 @@
 
 #include "os_actions/system_service.h"
 #include "pages.h"
+#include "private_stack.h"
 #include "pdf/writer.h"
 #include "scanning/choices.h"
 #include "scanning/export.h"
@@ -73,16 +74,6 @@ double status_mib(const char* field) {
   for (std::string line; std::getline(in, line);)
     if (line.starts_with(field)) return std::strtod(line.c_str() + std::strlen(field), nullptr) / 1024.0;
   return 0;
-}
-
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  pclose(p);
-  return out;
 }
 
 // A rendered A4 scan (sensor noise over grey paper and text) as RGBA.
@@ -149,17 +140,10 @@ struct ShownApp {
 };
 
 void scan_to_shown(int runs) {
-  char tmpl[] = "/tmp/pagora-scan-bench.XXXXXX";
-  if (!mkdtemp(tmpl)) return;
-  const std::string dir = tmpl;
-  const std::string env = run(std::string(PAGORA_SANDBOX_SCRIPT) + " start " + dir);
-  for (std::size_t pos = 0; pos < env.size();) {
-    const auto end = env.find('\n', pos);
-    const std::string line = env.substr(pos, end - pos);
-    pos = end == std::string::npos ? env.size() : end + 1;
-    const auto eq = line.find('=');
-    if (eq != std::string::npos && !line.starts_with("export"))
-      setenv(line.substr(0, eq).c_str(), line.substr(eq + 1).c_str(), 1);
+  bench::PrivateStack stack;
+  if (!stack.ok()) {
+    std::printf("the private stack did not start\n");
+    return;
   }
   {
     auto printing = std::shared_ptr<os_actions::printing::PrintingService>(os_actions::printing::make_system_service());
@@ -203,8 +187,6 @@ void scan_to_shown(int runs) {
     std::printf("  whole path %.0f ms = scan + recogniser + %.0f ms (%.1f %% over scan + recogniser)\n", w, w - s - o,
                 100.0 * (w - s - o) / (s + o));
   }
-  run(std::string(PAGORA_SANDBOX_SCRIPT) + " stop " + dir);
-  run("rm -rf " + dir);
 }
 
 // ---- Edits ----
@@ -333,11 +315,11 @@ int main(int argc, char** argv) {
   int qt_argc = 1;
   QApplication app(qt_argc, argv);
   vimo_ui::qt::apply_look(app);
-  std::printf("load average: %s", run("cat /proc/loadavg").c_str());
+  std::printf("load average: %s", bench::run("cat /proc/loadavg").c_str());
   if (only.empty() || only == "edits") edits(runs);
   if (only.empty() || only == "scan") scan_to_shown(runs);
   if (only.empty() || only == "save") saving(pages);
   if (only.empty() || only == "hold") holding(pages);
-  std::printf("load average: %s", run("cat /proc/loadavg").c_str());
+  std::printf("load average: %s", bench::run("cat /proc/loadavg").c_str());
   return 0;
 }
