@@ -69,6 +69,32 @@ double cpu_ms() {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
+// CPU time of this process's threads and of its finished children (the
+// recogniser's engine runs as one): a fairer clock than the wall on a
+// machine others are loading.
+double process_cpu_ms() {
+  rusage self{}, children{};
+  getrusage(RUSAGE_SELF, &self);
+  getrusage(RUSAGE_CHILDREN, &children);
+  const auto ms = [](const rusage& u) {
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+  };
+  return ms(self) + ms(children);
+}
+
+// Wall and CPU milliseconds of one call.
+struct Cost {
+  double wall = 0, cpu = 0;
+};
+template <class F>
+Cost cost_of(F&& f) {
+  const double c0 = process_cpu_ms();
+  const auto t0 = Clock::now();
+  f();
+  return {ms_since(t0), process_cpu_ms() - c0};
+}
+
 double status_mib(const char* field) {
   std::ifstream in("/proc/self/status");
   for (std::string line; std::getline(in, line);)
@@ -150,42 +176,48 @@ void scan_to_shown(int runs) {
     auto recognizer = std::make_shared<scanning::EngineRecognizer>();
     printing->scanners();  // libsane's first start is not part of a scan
     const ScanRequest request = scanning::scan_request("test:0", {1, 0, 0, 0});
-    std::vector<double> scan, decode, recognise, rest, whole;
+    std::vector<double> scan, decode, recognise, whole, scan_cpu, decode_cpu, recognise_cpu, whole_cpu, show, show_cpu;
     for (int r = 0; r < runs; ++r) {
       // The parts, one after another.
-      auto t0 = Clock::now();
-      auto bytes = printing->scan_page(request.scanner_id, request.options);
-      scan.push_back(ms_since(t0));
+      os_actions::printing::Result<os_actions::printing::ImageBytes> bytes;
+      auto c = cost_of([&] { bytes = printing->scan_page(request.scanner_id, request.options); });
+      scan.push_back(c.wall);
+      scan_cpu.push_back(c.cpu);
       if (!bytes) {
         std::printf("scan failed: %s\n", bytes.error().c_str());
-        break;
+        return;
       }
-      t0 = Clock::now();
-      auto image = scanning::decode_rgba(*bytes);
-      decode.push_back(ms_since(t0));
-      t0 = Clock::now();
+      std::expected<scanning::RgbaImage, std::string> image;
+      c = cost_of([&] { image = scanning::decode_rgba(*bytes); });
+      decode.push_back(c.wall);
+      decode_cpu.push_back(c.cpu);
       const ocr::ImageView view{image->width, image->height, ocr::PixelFormat::Rgba8, image->pixels, 0};
-      (void)recognizer->recognize(view, "eng");
-      recognise.push_back(ms_since(t0));
+      c = cost_of([&] { (void)recognizer->recognize(view, "eng"); });
+      recognise.push_back(c.wall);
+      recognise_cpu.push_back(c.cpu);
 
-      // The whole path as the program runs it, the rest being what is not
-      // the scan or the recogniser.
-      surface::Collaborators c;
-      c.printing = printing;
-      c.recognizer = recognizer;
-      c.portal = std::make_shared<NoPortal>();
-      ShownApp shown(c);
-      t0 = Clock::now();
-      auto done = scanning::capture_page(*printing, recognizer.get(), request);
-      shown.finish(std::move(done));
-      whole.push_back(ms_since(t0));
-      rest.push_back(whole.back() - scan.back() - recognise.back());
+      // The whole path as the program runs it.
+      surface::Collaborators collaborators;
+      collaborators.printing = printing;
+      collaborators.recognizer = recognizer;
+      collaborators.portal = std::make_shared<NoPortal>();
+      ShownApp shown(collaborators);
+      msg::ScanFinished done;
+      c = cost_of([&] { done = scanning::capture_page(*printing, recognizer.get(), request); });
+      const auto s = cost_of([&] { shown.finish(std::move(done)); });
+      whole.push_back(c.wall + s.wall);
+      whole_cpu.push_back(c.cpu + s.cpu);
+      show.push_back(s.wall);
+      show_cpu.push_back(s.cpu);
     }
-    const double s = median(scan), o = median(recognise), w = median(whole);
-    std::printf("scan to shown, A4 300 dpi colour, median of %d\n", runs);
-    std::printf("  scan %.0f ms, decode+RGBA %.0f ms, recogniser %.0f ms\n", s, median(decode), o);
-    std::printf("  whole path %.0f ms = scan + recogniser + %.0f ms (%.1f %% over scan + recogniser)\n", w, w - s - o,
-                100.0 * (w - s - o) / (s + o));
+    const auto report = [&](const char* clock, double s, double d, double o, double sh, double w) {
+      std::printf("  %s: scan %.0f ms, recogniser %.0f ms, decode+RGBA %.0f ms, page shown %.0f ms; whole path %.0f ms "
+                  "= scan + recogniser + %.0f ms (%.1f %%)\n",
+                  clock, s, o, d, sh, w, w - s - o, 100.0 * (w - s - o) / (s + o));
+    };
+    std::printf("scan to shown, A4 300 dpi colour, medians of %d\n", runs);
+    report("wall", median(scan), median(decode), median(recognise), median(show), median(whole));
+    report("cpu ", median(scan_cpu), median(decode_cpu), median(recognise_cpu), median(show_cpu), median(whole_cpu));
   }
 }
 
