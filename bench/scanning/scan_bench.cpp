@@ -263,6 +263,7 @@ struct SaveFigures {
 SaveFigures in_child(const std::function<double()> work) {
   int fds[2];
   if (pipe(fds) != 0) return {};
+  std::fflush(stdout);  // or the child prints what is still buffered again
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
