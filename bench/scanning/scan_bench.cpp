@@ -211,9 +211,10 @@ void scan_to_shown(int runs) {
       show_cpu.push_back(s.cpu);
     }
     const auto report = [&](const char* clock, double s, double d, double o, double sh, double w) {
-      std::printf("  %s: scan %.0f ms, recogniser %.0f ms, decode+RGBA %.0f ms, page shown %.0f ms; whole path %.0f ms "
-                  "= scan + recogniser + %.0f ms (%.1f %%)\n",
-                  clock, s, o, d, sh, w, w - s - o, 100.0 * (w - s - o) / (s + o));
+      std::printf(
+          "  %s: scan %.0f ms, recogniser %.0f ms, decode+RGBA %.0f ms, page shown %.0f ms; whole path %.0f ms "
+          "= scan + recogniser + %.0f ms (%.1f %%)\n",
+          clock, s, o, d, sh, w, w - s - o, 100.0 * (w - s - o) / (s + o));
     };
     std::printf("scan to shown, A4 300 dpi colour, medians of %d\n", runs);
     report("wall", median(scan), median(decode), median(recognise), median(show), median(whole));
@@ -246,8 +247,9 @@ void edits(int runs) {
       encode_ms.push_back(ms_since(t0));
     }
     std::printf("edits, A4 %u dpi colour (%ux%u), median of %d\n", dpi, original.width, original.height, runs);
-    std::printf("  rotate right %.0f ms wall (%.0f ms cpu on this thread), apply crop %.0f ms, PNG encode alone %.0f ms\n",
-                median(rotate_ms), median(rotate_cpu), median(crop_ms), median(encode_ms));
+    std::printf(
+        "  rotate right %.0f ms wall (%.0f ms cpu on this thread), apply crop %.0f ms, PNG encode alone %.0f ms\n",
+        median(rotate_ms), median(rotate_cpu), median(crop_ms), median(encode_ms));
   }
 }
 
@@ -323,9 +325,10 @@ void holding(int page_count) {
     const double before = status_mib("VmRSS:");
     for (int i = 0; i < page_count; ++i) shown.finish(msg::ScanFinished{a4_page(200 + static_cast<unsigned>(i))});
     const double after = status_mib("VmRSS:");
-    std::printf("holding %d A4 300 dpi colour pages, shown: resident %.0f MiB, %.0f MiB more than with none "
-                "(RGBA alone is %.0f MiB)\n",
-                page_count, after, after - before, page_count * 2480.0 * 3508 * 4 / (1 << 20));
+    std::printf(
+        "holding %d A4 300 dpi colour pages, shown: resident %.0f MiB, %.0f MiB more than with none "
+        "(RGBA alone is %.0f MiB)\n",
+        page_count, after, after - before, page_count * 2480.0 * 3508 * 4 / (1 << 20));
     std::fflush(stdout);
     return 0.0;
   });

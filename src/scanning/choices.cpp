@@ -9,8 +9,8 @@ struct Language {
   std::string_view code;
   std::string_view name;
 };
-constexpr std::array<Language, 4> kLanguages = {
-    Language{"eng", "English"}, Language{"deu", "German"}, Language{"fra", "French"}, Language{"spa", "Spanish"}};
+constexpr std::array<Language, 4> kLanguages = {Language{"eng", "English"}, Language{"deu", "German"},
+                                                Language{"fra", "French"}, Language{"spa", "Spanish"}};
 constexpr std::array<std::uint16_t, 3> kResolutions = {150, 300, 600};
 
 }  // namespace

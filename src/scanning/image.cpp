@@ -18,8 +18,8 @@ std::expected<RgbaImage, std::string> decode_rgba(std::span<const std::uint8_t> 
   static std::once_flag limit;
   std::call_once(limit, [] { QImageReader::setAllocationLimit(1024); });
   if (file.empty()) return std::unexpected("the image file is empty");
-  const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()),
-                                                  static_cast<qsizetype>(file.size()));
+  const QByteArray data =
+      QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size()));
   QBuffer buffer;
   buffer.setData(data);
   QImageReader reader(&buffer);

@@ -72,11 +72,10 @@ void start_scan(Pagora& app) {
   app.scanning = true;
   show_scan_screen(app);
   if (!app.services.workers || !app.services.printing) return;
-  app.services.workers->start(std::string(service::kScanWorker),
-                              [printing = app.services.printing, recognizer = app.services.recognizer,
-                               request = std::move(request), sender = app.sender] {
-                                sender.send(Message{capture_page(*printing, recognizer.get(), request)});
-                              });
+  app.services.workers->start(
+      std::string(service::kScanWorker),
+      [printing = app.services.printing, recognizer = app.services.recognizer, request = std::move(request),
+       sender = app.sender] { sender.send(Message{capture_page(*printing, recognizer.get(), request)}); });
 }
 
 void scan_finished(Pagora& app, msg::ScanFinished message) {
@@ -181,11 +180,10 @@ void recognize_text(Pagora& app) {
   refresh_current_page(app);
   show_scan_screen(app);
   if (!app.services.workers) return;
-  app.services.workers->start(
-      std::string(service::kRecognizeWorker),
-      [recognizer = app.services.recognizer, job = std::move(job), sender = app.sender] {
-        sender.send(Message{recognize_page(recognizer.get(), job)});
-      });
+  app.services.workers->start(std::string(service::kRecognizeWorker),
+                              [recognizer = app.services.recognizer, job = std::move(job), sender = app.sender] {
+                                sender.send(Message{recognize_page(recognizer.get(), job)});
+                              });
 }
 
 void recognition_finished(Pagora& app, msg::RecognitionFinished message) {

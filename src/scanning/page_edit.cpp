@@ -81,8 +81,8 @@ std::expected<void, std::string> rotate_right(ScanPage& page, const PngEncoder& 
 
 std::expected<CropRect, std::string> crop_rect(const CropSelection& s, std::uint32_t width, std::uint32_t height) {
   const bool valid = std::isfinite(s.left) && std::isfinite(s.top) && std::isfinite(s.right) &&
-                     std::isfinite(s.bottom) && s.bottom - s.top >= 0.05 && s.right - s.left >= 0.05 &&
-                     s.left >= 0 && s.top >= 0 && s.right <= 1 && s.bottom <= 1;
+                     std::isfinite(s.bottom) && s.bottom - s.top >= 0.05 && s.right - s.left >= 0.05 && s.left >= 0 &&
+                     s.top >= 0 && s.right <= 1 && s.bottom <= 1;
   if (!valid) return std::unexpected(std::string(kInvalidCrop));
   const std::uint64_t w = width;
   const std::uint64_t h = height;
@@ -113,8 +113,8 @@ std::expected<void, std::string> crop(ScanPage& page, const CropSelection& selec
   const std::size_t in_row = std::size_t{page.width} * 4;
   const std::size_t out_row = std::size_t{rect->width} * 4;
   for (std::uint32_t y = 0; y < rect->height; ++y) {
-    std::memcpy(cut.pixels.data() + out_row * y, page.pixels->data() + in_row * (rect->y + y) + std::size_t{rect->x} * 4,
-                out_row);
+    std::memcpy(cut.pixels.data() + out_row * y,
+                page.pixels->data() + in_row * (rect->y + y) + std::size_t{rect->x} * 4, out_row);
   }
   return store(page, std::move(cut), kAfterCrop, encode);
 }

@@ -62,21 +62,21 @@ WidgetPtr scanner_card(const ScanScreenInput& input, const MessageSender& sender
 }
 
 WidgetPtr settings_card(const ScanScreenInput& input) {
-  return titled_card("Page settings", nullptr,
-                     column(body("Quality"), space(6), segments("pagora.scan.resolution", kResolutionLabels, input.resolution),
-                            space(14), body("Appearance"), space(6),
-                            segments("pagora.scan.color", kColourLabels, input.colour), space(14),
-                            body("Paper source"), space(6), segments("pagora.scan.source", kSourceLabels, input.source),
-                            space(14), body("Text language"), space(6),
-                            segments("pagora.scan.language", kLanguageLabels, input.language)));
+  return titled_card(
+      "Page settings", nullptr,
+      column(body("Quality"), space(6), segments("pagora.scan.resolution", kResolutionLabels, input.resolution),
+             space(14), body("Appearance"), space(6), segments("pagora.scan.color", kColourLabels, input.colour),
+             space(14), body("Paper source"), space(6), segments("pagora.scan.source", kSourceLabels, input.source),
+             space(14), body("Text language"), space(6),
+             segments("pagora.scan.language", kLanguageLabels, input.language)));
 }
 
 std::vector<WidgetPtr> capture_mode(const ScanScreenInput& input, const MessageSender& sender) {
   std::vector<WidgetPtr> items;
-  items.push_back(titled_card("Current document", nullptr,
-                              body(input.page_count > 0
-                                       ? fmt::format("{} pages captured — new scans will be added", input.page_count)
-                                       : std::string("No pages captured yet"))));
+  items.push_back(titled_card(
+      "Current document", nullptr,
+      body(input.page_count > 0 ? fmt::format("{} pages captured — new scans will be added", input.page_count)
+                                : std::string("No pages captured yet"))));
   items.push_back(space(16));
   items.push_back(scanner_card(input, sender));
   items.push_back(space(16));
@@ -129,7 +129,8 @@ WidgetPtr pages_card(const ScanScreenInput& input, const MessageSender& sender) 
   const bool has_previous = input.selected_index > 0;
   const bool has_next = input.selected_index + 1 < input.page_count;
   auto buttons = row();
-  if (has_previous) buttons->items.push_back(action_button("pagora.scan.previous", "Previous page", sender, msg::PreviousPage{}));
+  if (has_previous)
+    buttons->items.push_back(action_button("pagora.scan.previous", "Previous page", sender, msg::PreviousPage{}));
   if (has_next) buttons->items.push_back(action_button("pagora.scan.next", "Next page", sender, msg::NextPage{}));
   if (has_previous) {
     buttons->items.push_back(
@@ -180,10 +181,10 @@ std::vector<WidgetPtr> review_mode(const ScanScreenInput& input, const ScanPage&
 
 WidgetPtr scan_screen(const ScanScreenInput& input, const MessageSender& sender) {
   const ScanPage* page = input.current_page ? &*input.current_page : nullptr;
-  auto col = column(page ? screens::back_bar("Scanned document", "Review the page before saving it", sender)
-                         : screens::back_bar("Scan a document", "Choose the scanner and how this page should look",
-                                             sender),
-                    space(20));
+  auto col =
+      column(page ? screens::back_bar("Scanned document", "Review the page before saving it", sender)
+                  : screens::back_bar("Scan a document", "Choose the scanner and how this page should look", sender),
+             space(20));
   if (input.notice) {
     col->items.push_back(screens::notice_banner(*input.notice));
     col->items.push_back(space(14));

@@ -63,8 +63,7 @@ msg::ScanFinished capture_page(os_actions::printing::PrintingService& printing, 
   if (image->width == 0 || image->height == 0 || !holds_all_pixels(pixels, image->width, image->height)) {
     return {std::unexpected(std::string("the scanned image's pixels did not match its size"))};
   }
-  auto reading =
-      capture_reading(run(recognizer, pixels->data(), image->width, image->height, request.language_code));
+  auto reading = capture_reading(run(recognizer, pixels->data(), image->width, image->height, request.language_code));
   ScanPage page;
   page.status = std::move(reading.status);
   page.language = request.language_name;

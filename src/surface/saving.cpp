@@ -29,8 +29,7 @@ void open_save_picker(Pagora& app, SaveKind kind) {
 
 void start_save(Pagora& app, std::move_only_function<os_actions::printing::Done()> save, OperationTexts texts) {
   if (!app.services.workers) return;
-  service::start_operation(*app.services.workers, service::kSaveWorker, std::move(save), std::move(texts),
-                           app.sender);
+  service::start_operation(*app.services.workers, service::kSaveWorker, std::move(save), std::move(texts), app.sender);
 }
 
 }  // namespace

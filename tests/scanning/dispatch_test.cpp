@@ -27,7 +27,8 @@ struct ScanFlow : ::testing::Test {
   vimo_ui::UpdateContext cx;
 
   void SetUp() override {
-    rig.printing->scanners_result = std::vector<printing::Scanner>{{"scanner0", "Studio scanner"}, {"scanner1", "Attic"}};
+    rig.printing->scanners_result =
+        std::vector<printing::Scanner>{{"scanner0", "Studio scanner"}, {"scanner1", "Attic"}};
     ASSERT_TRUE(rig.workers->run(service::kRefreshWorker));
     settle();
     send(msg::ShowScan{});
@@ -127,9 +128,9 @@ TEST_F(ScanFlow, ANoScannerOrAFailedScanAddsNothing) {
   settle();
   EXPECT_FALSE(app->scanning);
   EXPECT_TRUE(app->scan_pages.empty());
-  EXPECT_EQ(app->notice, (Notice{"Could not scan this page",
-                                 "Check that the scanner is connected and the paper is positioned, then try again.",
-                                 false}));
+  EXPECT_EQ(app->notice,
+            (Notice{"Could not scan this page",
+                    "Check that the scanner is connected and the paper is positioned, then try again.", false}));
   EXPECT_TRUE(shows("Could not scan this page"));
   EXPECT_FALSE(shows("jammed"));
 }
@@ -142,14 +143,11 @@ TEST_F(ScanFlow, SteppingAndMovingFollowTheSelectionAndAlwaysResetTheCrop) {
     std::size_t selected;
   };
   const std::vector<Step> steps = {
-      {msg::NextPage{}, {0, 1, 2}, 2},          // already the last page
-      {msg::MovePageLater{}, {0, 1, 2}, 2},     // the last page stays last
-      {msg::PreviousPage{}, {0, 1, 2}, 1},
-      {msg::MovePageEarlier{}, {1, 0, 2}, 0},   // the selection follows the page
-      {msg::PreviousPage{}, {1, 0, 2}, 0},      // already the first page
-      {msg::MovePageEarlier{}, {1, 0, 2}, 0},
-      {msg::MovePageLater{}, {0, 1, 2}, 1},
-      {msg::NextPage{}, {0, 1, 2}, 2},
+      {msg::NextPage{}, {0, 1, 2}, 2},                                                 // already the last page
+      {msg::MovePageLater{}, {0, 1, 2}, 2},                                            // the last page stays last
+      {msg::PreviousPage{}, {0, 1, 2}, 1},    {msg::MovePageEarlier{}, {1, 0, 2}, 0},  // the selection follows the page
+      {msg::PreviousPage{}, {1, 0, 2}, 0},                                             // already the first page
+      {msg::MovePageEarlier{}, {1, 0, 2}, 0}, {msg::MovePageLater{}, {0, 1, 2}, 1},   {msg::NextPage{}, {0, 1, 2}, 2},
   };
   for (std::size_t i = 0; i < steps.size(); ++i) {
     dirty_crop();
@@ -236,9 +234,9 @@ TEST_F(ScanFlow, CroppingCutsTheFrameAndResetsIt) {
 
 TEST_F(ScanFlow, InvalidFramesAreRefusedAndTheWholePageIsNoCropAtAll) {
   add_pages({traced_page(100, 100, 3)});
-  for (const CropSelection bad : {CropSelection{0.2, 0.2, 0.24, 0.9}, CropSelection{-0.01, 0, 1, 1},
-                                  CropSelection{0, 0, 1, 1.01}, CropSelection{0, 0.5, 1, 0.52},
-                                  CropSelection{std::nan(""), 0, 1, 1}}) {
+  for (const CropSelection bad :
+       {CropSelection{0.2, 0.2, 0.24, 0.9}, CropSelection{-0.01, 0, 1, 1}, CropSelection{0, 0, 1, 1.01},
+        CropSelection{0, 0.5, 1, 0.52}, CropSelection{std::nan(""), 0, 1, 1}}) {
     app->notice.reset();
     app->crop_selection->set(bad);
     send(msg::ApplyCrop{});
@@ -256,9 +254,9 @@ TEST_F(ScanFlow, InvalidFramesAreRefusedAndTheWholePageIsNoCropAtAll) {
 }
 
 TEST_F(ScanFlow, EditingWithNoPageOnlyShowsTheScreen) {
-  for (Message m : std::vector<Message>{msg::RotatePage{}, msg::RecognizeText{}, msg::CopyRecognizedText{},
-                                        msg::PreviousPage{}, msg::NextPage{}, msg::MovePageEarlier{},
-                                        msg::MovePageLater{}}) {
+  for (Message m :
+       std::vector<Message>{msg::RotatePage{}, msg::RecognizeText{}, msg::CopyRecognizedText{}, msg::PreviousPage{},
+                            msg::NextPage{}, msg::MovePageEarlier{}, msg::MovePageLater{}}) {
     send(std::move(m));
   }
   app->crop_selection->set(CropSelection{0.1, 0.1, 0.9, 0.9});
@@ -496,8 +494,7 @@ TEST_F(SaveFlow, PickerFailuresCancellationsAndFailedWrites) {
     app->notice.reset();
     send(msg::SaveScannedDocument{});
     pick(unwritable);
-    EXPECT_EQ(app->notice,
-              (Notice{"Could not save scanned document", "Choose another location and try again.", false}))
+    EXPECT_EQ(app->notice, (Notice{"Could not save scanned document", "Choose another location and try again.", false}))
         << unwritable;
   }
   EXPECT_FALSE(fs::exists(dir / "...pdf"));

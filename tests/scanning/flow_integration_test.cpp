@@ -173,7 +173,7 @@ TEST_F(LiveScanning, TwoPagesScannedEditedAndSavedAsADocumentAndAPage) {
   const auto check = run("qpdf --check '" + pdf.string() + "'");
   EXPECT_EQ(check.status, 0) << check.out;
   EXPECT_EQ(image_sizes(pdf), (std::vector<std::string>{fmt::format("{}x{}", rect->width, rect->height),
-                                                         fmt::format("{}x{}", grey.height, grey.width)}));
+                                                        fmt::format("{}x{}", grey.height, grey.width)}));
 
   send(msg::SaveScannedPage{});
   ASSERT_TRUE(save(dir.path / "page", "Scanned page saved"));

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <array>
+
 #include "pages.h"
 #include "scanning/screen.h"
 #include "vimo_ui/testing.h"
@@ -17,29 +19,21 @@ using vimo_ui::testing::buttons;
 using vimo_ui::testing::find_all;
 using vimo_ui::testing::has_text;
 
+// A message's kind, and the scanner a SelectScanner names.
 std::string describe(const Message& m) {
-  return std::visit(
-      [](const auto& v) -> std::string {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, msg::SelectScanner>) return "SelectScanner " + v.scanner_id;
-        else if constexpr (std::is_same_v<T, msg::ShowDashboard>) return "ShowDashboard";
-        else if constexpr (std::is_same_v<T, msg::StartScan>) return "StartScan";
-        else if constexpr (std::is_same_v<T, msg::SaveScannedDocument>) return "SaveScannedDocument";
-        else if constexpr (std::is_same_v<T, msg::SaveScannedPage>) return "SaveScannedPage";
-        else if constexpr (std::is_same_v<T, msg::ScanAnotherPage>) return "ScanAnotherPage";
-        else if constexpr (std::is_same_v<T, msg::RotatePage>) return "RotatePage";
-        else if constexpr (std::is_same_v<T, msg::ApplyCrop>) return "ApplyCrop";
-        else if constexpr (std::is_same_v<T, msg::RecognizeText>) return "RecognizeText";
-        else if constexpr (std::is_same_v<T, msg::CopyRecognizedText>) return "CopyRecognizedText";
-        else if constexpr (std::is_same_v<T, msg::PreviousPage>) return "PreviousPage";
-        else if constexpr (std::is_same_v<T, msg::NextPage>) return "NextPage";
-        else if constexpr (std::is_same_v<T, msg::MovePageEarlier>) return "MovePageEarlier";
-        else if constexpr (std::is_same_v<T, msg::MovePageLater>) return "MovePageLater";
-        else if constexpr (std::is_same_v<T, msg::RemovePage>) return "RemovePage";
-        else if constexpr (std::is_same_v<T, msg::Refresh>) return "Refresh";
-        else return "other";
-      },
-      m);
+  // clang-format off
+  static constexpr std::array<const char*, 36> kinds = {
+      "Refresh", "ShowDashboard", "ShowQueue", "ShowHistory", "ShowDiagnostics", "FindPrinters",
+      "DiscoveryFinished", "AddPrinter", "ShowDevice", "SetDefaultPrinter", "SetPrinterEnabled",
+      "RequestCancelJob", "CancelJob", "RetryJob", "OperationFinished", "ChooseDocument", "ChoosePrintPrinter",
+      "PrintDocument", "ClosePrintDocument", "ShowScan", "SelectScanner", "StartScan", "ScanFinished",
+      "SaveScannedPage", "SaveScannedDocument", "CopyRecognizedText", "ScanAnotherPage", "PreviousPage",
+      "NextPage", "MovePageEarlier", "MovePageLater", "RemovePage", "RotatePage", "ApplyCrop", "RecognizeText",
+      "RecognitionFinished"};
+  // clang-format on
+  std::string out = kinds.at(m.index());
+  if (const auto* select = std::get_if<msg::SelectScanner>(&m)) out += " " + select->scanner_id;
+  return out;
 }
 
 // The scan screen's state, with every field a test may change.
@@ -102,11 +96,16 @@ std::vector<std::string> sketch(const Widget& screen) {
     return out;
   }
   for (const Widget* item : col->children()) {
-    if (auto* s = dynamic_cast<const Spacer*>(item)) out.push_back(fmt::format("space {}", s->height.value_or(-1)));
-    else if (auto* b = dynamic_cast<const Banner*>(item)) out.push_back("banner " + b->title);
-    else if (auto* c = dynamic_cast<const Card*>(item)) out.push_back("card " + c->title.value_or(""));
-    else if (auto* r = dynamic_cast<const Row*>(item)) out.push_back(fmt::format("row {}", r->items.size()));
-    else out.push_back("column " + first_text(*item));
+    if (auto* s = dynamic_cast<const Spacer*>(item))
+      out.push_back(fmt::format("space {}", s->height.value_or(-1)));
+    else if (auto* b = dynamic_cast<const Banner*>(item))
+      out.push_back("banner " + b->title);
+    else if (auto* c = dynamic_cast<const Card*>(item))
+      out.push_back("card " + c->title.value_or(""));
+    else if (auto* r = dynamic_cast<const Row*>(item))
+      out.push_back(fmt::format("row {}", r->items.size()));
+    else
+      out.push_back("column " + first_text(*item));
   }
   return out;
 }
@@ -130,8 +129,8 @@ TEST(CaptureMode, ReadsTopToBottomAndBindsTheFourChoices) {
       {"pagora.scan.color", {"Color", "Grayscale", "Text"}},
       {"pagora.scan.source", {"Flatbed", "Feeder", "Two-sided"}},
       {"pagora.scan.language", {"English", "Deutsch", "Français", "Español"}}};
-  const std::vector<const LocalStateInner<std::uint32_t>*> cells = {s.resolution.get(), s.colour.get(),
-                                                                    s.source.get(), s.language.get()};
+  const std::vector<const LocalStateInner<std::uint32_t>*> cells = {s.resolution.get(), s.colour.get(), s.source.get(),
+                                                                    s.language.get()};
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(groups[i]->control_id, expected[i].first);
     EXPECT_EQ(groups[i]->labels, expected[i].second);
@@ -155,11 +154,15 @@ TEST(CaptureMode, TheScannerCardAndTheActionRowFollowTheState) {
     std::vector<std::string> texts;
   };
   const std::vector<Case> cases = {
-      {"the second scanner chosen", [](State& s) { s.scanner = "scanner1"; },
-       {"Pagora", "Studio scanner", "Selected: Attic", "Cancel", "Scan page"}, {"No pages captured yet"}},
+      {"the second scanner chosen",
+       [](State& s) { s.scanner = "scanner1"; },
+       {"Pagora", "Studio scanner", "Selected: Attic", "Cancel", "Scan page"},
+       {"No pages captured yet"}},
       {"no scanner set", [](State& s) { s.scanner.reset(); }, {"Pagora", "Studio scanner", "Attic", "Cancel"}, {}},
-      {"a capture running", [](State& s) { s.scanning = true; },
-       {"Pagora", "Selected: Studio scanner", "Attic", "Cancel"}, {"Scanning page…"}},
+      {"a capture running",
+       [](State& s) { s.scanning = true; },
+       {"Pagora", "Selected: Studio scanner", "Attic", "Cancel"},
+       {"Scanning page…"}},
       {"no scanner at all",
        [](State& s) {
          s.snapshot.scanners = std::vector<printing::Scanner>{};
@@ -169,7 +172,8 @@ TEST(CaptureMode, TheScannerCardAndTheActionRowFollowTheState) {
        {"No scanner is available. Check its cable or network connection, then refresh Pagora."}},
       {"the scanner list failed, a scanner chosen before",
        [](State& s) { s.snapshot.scanners = std::unexpected("down"); },
-       {"Pagora", "Try again", "Cancel", "Scan page"}, {"Scanners couldn't be checked"}},
+       {"Pagora", "Try again", "Cancel", "Scan page"},
+       {"Scanners couldn't be checked"}},
   };
   for (const auto& c : cases) {
     State s;
@@ -193,13 +197,12 @@ TEST(ReviewMode, ReadsTopToBottomWithThePageInTheCropEditor) {
   s.review(traced_page(1200, 800, 1), 1, 3);
   s.notice = Notice{"Could not crop this page", "crop selection was invalid", false};
   const auto screen = s.build();
-  EXPECT_EQ(sketch(*screen),
-            (std::vector<std::string>{"column Pagora", "space 20", "banner Could not crop this page", "space 14", "row 2",
-                                      "space 16", "row 2", "space 12", "card Pages in this document", "space 12",
-                                      "row 2"}));
-  for (const char* t : {"Scanned document", "Review the page before saving it", "Page 2 of 3", "Landscape page",
-                        "Reading text as English", "Recognized 2 words.", "Page tools",
-                        "Page 2 selected · 3 pages total"}) {
+  EXPECT_EQ(sketch(*screen), (std::vector<std::string>{"column Pagora", "space 20", "banner Could not crop this page",
+                                                       "space 14", "row 2", "space 16", "row 2", "space 12",
+                                                       "card Pages in this document", "space 12", "row 2"}));
+  for (const char* t :
+       {"Scanned document", "Review the page before saving it", "Page 2 of 3", "Landscape page",
+        "Reading text as English", "Recognized 2 words.", "Page tools", "Page 2 selected · 3 pages total"}) {
     EXPECT_TRUE(has_text(*screen, t)) << t;
   }
   const auto editors = find_all<ImageCropEditor>(*screen);
@@ -213,14 +216,14 @@ TEST(ReviewMode, ReadsTopToBottomWithThePageInTheCropEditor) {
   for (const Row* r : rows) wrapping += r->wrap;
   EXPECT_EQ(wrapping, 1u);  // only the editor and page card flow in a narrow window
   EXPECT_TRUE(find_all<ToggleGroup>(*screen).empty());
-  EXPECT_EQ(s.press_all(*screen),
-            (std::vector<std::string>{
-                "Pagora -> ShowDashboard", "Save document -> SaveScannedDocument",
-                "Scan another page -> ScanAnotherPage", "Rotate right -> RotatePage", "Apply crop -> ApplyCrop",
-                "Copy recognized text -> CopyRecognizedText", "Previous page -> PreviousPage",
-                "Next page -> NextPage", "Move before previous page -> MovePageEarlier",
-                "Move after next page -> MovePageLater", "Remove this page -> RemovePage",
-                "Export this page -> SaveScannedPage", "Back to Pagora -> ShowDashboard"}));
+  EXPECT_EQ(
+      s.press_all(*screen),
+      (std::vector<std::string>{
+          "Pagora -> ShowDashboard", "Save document -> SaveScannedDocument", "Scan another page -> ScanAnotherPage",
+          "Rotate right -> RotatePage", "Apply crop -> ApplyCrop", "Copy recognized text -> CopyRecognizedText",
+          "Previous page -> PreviousPage", "Next page -> NextPage", "Move before previous page -> MovePageEarlier",
+          "Move after next page -> MovePageLater", "Remove this page -> RemovePage",
+          "Export this page -> SaveScannedPage", "Back to Pagora -> ShowDashboard"}));
 }
 
 TEST(ReviewMode, PageListButtonsFollowThePosition) {
@@ -231,11 +234,18 @@ TEST(ReviewMode, PageListButtonsFollowThePosition) {
   };
   const std::vector<Case> cases = {
       {0, 1, "Page 1 selected · 1 page total", {"pagora.scan.delete-page"}},
-      {0, 3, "Page 1 selected · 3 pages total", {"pagora.scan.next", "pagora.scan.move-later", "pagora.scan.delete-page"}},
-      {1, 3, "Page 2 selected · 3 pages total",
+      {0,
+       3,
+       "Page 1 selected · 3 pages total",
+       {"pagora.scan.next", "pagora.scan.move-later", "pagora.scan.delete-page"}},
+      {1,
+       3,
+       "Page 2 selected · 3 pages total",
        {"pagora.scan.previous", "pagora.scan.next", "pagora.scan.move-earlier", "pagora.scan.move-later",
         "pagora.scan.delete-page"}},
-      {2, 3, "Page 3 selected · 3 pages total",
+      {2,
+       3,
+       "Page 3 selected · 3 pages total",
        {"pagora.scan.previous", "pagora.scan.move-earlier", "pagora.scan.delete-page"}},
   };
   for (const auto& c : cases) {
@@ -265,30 +275,42 @@ TEST(ReviewMode, TheTextCardAndTextToolsFollowThePagesText) {
   const std::string long_text = "é" + std::string(499, 'a');  // 500 characters, 501 bytes
   const std::vector<Case> cases = {
       {"recognised text", [](ScanPage&) {}, "page 1", {"Copy recognized text"}, std::nullopt},
-      {"500 characters show 320", [&](ScanPage& p) { p.text = long_text; },
-       "é" + std::string(319, 'a'), {"Copy recognized text"}, std::nullopt},
+      {"500 characters show 320",
+       [&](ScanPage& p) { p.text = long_text; },
+       "é" + std::string(319, 'a'),
+       {"Copy recognized text"},
+       std::nullopt},
       {"only white space", [](ScanPage& p) { p.text = " \n\t "; }, std::nullopt, {}, std::nullopt},
-      {"blank within the first 320", [](ScanPage& p) { p.text = std::string(320, ' ') + "late"; }, std::nullopt,
-       {"Copy recognized text"}, std::nullopt},
+      {"blank within the first 320",
+       [](ScanPage& p) { p.text = std::string(320, ' ') + "late"; },
+       std::nullopt,
+       {"Copy recognized text"},
+       std::nullopt},
       {"no engine at capture",
        [](ScanPage& p) {
          p.text.reset();
          p.status = "Text recognition is not installed; the scanned page is still ready.";
        },
-       std::nullopt, {}, std::nullopt},
+       std::nullopt,
+       {},
+       std::nullopt},
       {"stale after an edit",
        [](ScanPage& p) {
          p.text.reset();
          p.text_stale = true;
        },
-       std::nullopt, {"Update recognized text"}, std::nullopt},
+       std::nullopt,
+       {"Update recognized text"},
+       std::nullopt},
       {"recognising",
        [](ScanPage& p) {
          p.text.reset();
          p.text_stale = true;
          p.recognizing = true;
        },
-       std::nullopt, {}, "Updating recognized text…"},
+       std::nullopt,
+       {},
+       "Updating recognized text…"},
   };
   for (const auto& c : cases) {
     State s;

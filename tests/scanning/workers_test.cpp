@@ -30,8 +30,10 @@ TEST(Choices, EachIndexAndTheFallbackOfEveryTable) {
     std::string code, name;
   };
   const std::vector<Case> cases = {
-      {{0, 0, 0, 0}, {150, 0, 0}, "eng", "English"},  {{1, 1, 1, 1}, {300, 1, 1}, "deu", "German"},
-      {{2, 2, 2, 2}, {600, 2, 2}, "fra", "French"},   {{1, 0, 0, 3}, {300, 0, 0}, "spa", "Spanish"},
+      {{0, 0, 0, 0}, {150, 0, 0}, "eng", "English"},
+      {{1, 1, 1, 1}, {300, 1, 1}, "deu", "German"},
+      {{2, 2, 2, 2}, {600, 2, 2}, "fra", "French"},
+      {{1, 0, 0, 3}, {300, 0, 0}, "spa", "Spanish"},
       {{9, 3, 3, 7}, {300, 0, 0}, "eng", "English"},
       {{std::numeric_limits<std::uint32_t>::max(), 256, 257, 4}, {300, 0, 0}, "eng", "English"},
   };
@@ -41,8 +43,12 @@ TEST(Choices, EachIndexAndTheFallbackOfEveryTable) {
     EXPECT_EQ(r.language_code, c.code);
     EXPECT_EQ(r.language_name, c.name);
   }
-  for (auto [name, code] : {std::pair{"English", "eng"}, {"German", "deu"}, {"French", "fra"}, {"Spanish", "spa"},
-                            {"Deutsch", "eng"}, {"", "eng"}}) {
+  for (auto [name, code] : {std::pair{"English", "eng"},
+                            {"German", "deu"},
+                            {"French", "fra"},
+                            {"Spanish", "spa"},
+                            {"Deutsch", "eng"},
+                            {"", "eng"}}) {
     EXPECT_EQ(scanning::language_code(name), code) << name;
   }
 }
@@ -66,11 +72,10 @@ TEST(CropArithmetic, FramesBecomePixelRectanglesInsideThePage) {
     EXPECT_EQ(scanning::crop_rect(c.s, c.w, c.h), c.rect) << c.what;
   }
   const double inf = std::numeric_limits<double>::infinity();
-  for (const CropSelection bad : {CropSelection{0.2, 0.2, 0.24, 0.9}, CropSelection{0.2, 0.2, 0.9, 0.2499},
-                                  CropSelection{-0.01, 0, 1, 1}, CropSelection{0, -1e-9, 1, 1},
-                                  CropSelection{0, 0, 1.0000001, 1}, CropSelection{0, 0, 1, 2},
-                                  CropSelection{0, 0, inf, 1}, CropSelection{0, 0, 1, std::nan("")},
-                                  CropSelection{0.9, 0, 0.1, 1}}) {
+  for (const CropSelection bad :
+       {CropSelection{0.2, 0.2, 0.24, 0.9}, CropSelection{0.2, 0.2, 0.9, 0.2499}, CropSelection{-0.01, 0, 1, 1},
+        CropSelection{0, -1e-9, 1, 1}, CropSelection{0, 0, 1.0000001, 1}, CropSelection{0, 0, 1, 2},
+        CropSelection{0, 0, inf, 1}, CropSelection{0, 0, 1, std::nan("")}, CropSelection{0.9, 0, 0.1, 1}}) {
     EXPECT_EQ(scanning::crop_rect(bad, 100, 100), std::unexpected(std::string("crop selection was invalid")))
         << bad.left << " " << bad.top << " " << bad.right << " " << bad.bottom;
   }
@@ -217,8 +222,8 @@ TEST(Recognition, ReadsThePageInItsLanguageAndCarriesItsIdentity) {
   };
   for (const auto& c : cases) {
     recognizer.answer = c.answer;
-    const auto done = scanning::recognize_page(
-        &recognizer, {c.language, page.pixels, page.width, page.height, page.encoded});
+    const auto done =
+        scanning::recognize_page(&recognizer, {c.language, page.pixels, page.width, page.height, page.encoded});
     EXPECT_EQ(done.image, page.encoded);
     EXPECT_EQ(recognizer.languages().back(), c.code);
     ASSERT_EQ(done.result.has_value(), c.result.has_value()) << c.language;
@@ -286,9 +291,9 @@ TEST_F(WriteFile, ASymbolicLinkIsWrittenThroughAndWhatItCreatesIsPrivate) {
 }
 
 TEST_F(WriteFile, FailuresAreReportedNotSwallowed) {
-  EXPECT_FALSE(scanning::write_file(dir, bytes("x")));                      // a folder
+  EXPECT_FALSE(scanning::write_file(dir, bytes("x")));                        // a folder
   EXPECT_FALSE(scanning::write_file(dir / "missing" / "a.png", bytes("x")));  // no such folder
-  EXPECT_FALSE(scanning::write_file("/dev/full", bytes("x")));               // a full disk
+  EXPECT_FALSE(scanning::write_file("/dev/full", bytes("x")));                // a full disk
   EXPECT_FALSE(scanning::write_file("", bytes("x")));
   if (::geteuid() != 0) {  // permissions do not stop root
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
