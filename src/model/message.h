@@ -80,6 +80,7 @@ struct ApplyCrop {};
 struct RecognizeText {};
 struct Recognized {
   std::optional<std::string> text;  // absent when no words were found
+  words::SharedPageWords words = nullptr;  // with the text
   std::string status;
 };
 struct RecognitionFinished {

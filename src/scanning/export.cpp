@@ -6,31 +6,19 @@
 
 namespace pagora::scanning {
 
-namespace {
-
-// Alpha is dropped, not blended: scanned pages are opaque.
-std::vector<std::uint8_t> rgb_of(const ScanPage& page) {
-  if (!holds_all_pixels(page)) return {};
-  const std::size_t count = std::size_t{page.width} * page.height;
-  std::vector<std::uint8_t> rgb(count * 3);
-  const std::uint8_t* in = page.pixels->data();
-  std::uint8_t* out = rgb.data();
-  for (std::size_t i = 0; i < count; ++i, in += 4, out += 3) {
-    out[0] = in[0];
-    out[1] = in[1];
-    out[2] = in[2];
-  }
-  return rgb;
-}
-
-}  // namespace
-
 std::vector<std::uint8_t> document_pdf(std::span<const ScanPage> pages) {
   std::vector<pdf::PdfPage> pdf_pages;
   pdf_pages.reserve(pages.size());
   for (const ScanPage& page : pages) {
-    // A page whose pixels fall short gets no rgb, and the writer leaves it out.
-    pdf_pages.push_back(pdf::PdfPage{rgb_of(page), page.width, page.height, page.text.value_or(std::string())});
+    // The pixels are lent as RGBA: the writer makes one page's RGB at a time.
+    // A page whose pixels fall short lends none, and the writer leaves it out.
+    pdf::PdfPage p;
+    p.width = page.width;
+    p.height = page.height;
+    p.text = page.text.value_or(std::string());
+    p.words = page.words;
+    if (holds_all_pixels(page)) p.rgba = std::span(*page.pixels).first(std::size_t{page.width} * page.height * 4);
+    pdf_pages.push_back(std::move(p));
   }
   return pdf::write_searchable_pdf(pdf_pages);
 }

@@ -11,7 +11,7 @@
 namespace pagora::scanning {
 
 // One PDF page per scanned page, in order: its pixels without alpha, its
-// size, its recognised text (none when absent).
+// size, its recognised text (none when absent) and the words placed on it.
 std::vector<std::uint8_t> document_pdf(std::span<const ScanPage> pages);
 
 }  // namespace pagora::scanning

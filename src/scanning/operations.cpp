@@ -197,6 +197,7 @@ void recognition_finished(Pagora& app, msg::RecognitionFinished message) {
   page.recognizing = false;
   if (message.result) {
     page.text = std::move(message.result->text);
+    page.words = std::move(message.result->words);
     page.status = std::move(message.result->status);
     page.text_stale = false;
   } else {

@@ -51,6 +51,7 @@ std::expected<void, std::string> store(ScanPage& page, RgbaImage edited, std::st
   if (!png) return std::unexpected(fmt::format("could not update the scanned page: {}", png.error()));
   page.encoded = std::make_shared<const std::vector<std::uint8_t>>(std::move(*png));
   page.text.reset();
+  page.words.reset();
   page.status = status;
   page.text_stale = true;
   page.recognizing = false;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "ocr/page_words.h"
 #include "ocr/text.h"
 #include "scanning/choices.h"
 #include "scanning/image.h"
@@ -22,7 +23,12 @@ using OcrOutcome = std::expected<ocr::OcrResult, ocr::OcrError>;
 struct Reading {
   std::string status;
   std::optional<std::string> text;
+  words::SharedPageWords words;
 };
+
+words::SharedPageWords placed_words(const ocr::OcrResult& result) {
+  return std::make_shared<const words::PageWords>(ocr::page_words(result));
+}
 
 std::string words_status(std::size_t count) {
   return count == 0 ? std::string("No text was found on this page.") : fmt::format("Recognized {} words.", count);
@@ -33,12 +39,12 @@ std::string words_status(std::size_t count) {
 Reading capture_reading(const OcrOutcome& outcome) {
   if (!outcome) {
     if (outcome.error().kind == ocr::OcrError::Kind::EngineMissing) {
-      return {"Text recognition is not installed; the scanned page is still ready.", std::nullopt};
+      return {"Text recognition is not installed; the scanned page is still ready.", std::nullopt, nullptr};
     }
-    return {"Text could not be recognized; the scanned page is still ready.", std::nullopt};
+    return {"Text could not be recognized; the scanned page is still ready.", std::nullopt, nullptr};
   }
-  if (outcome->words.empty()) return {words_status(0), std::nullopt};
-  return {words_status(outcome->words.size()), ocr::recognized_text(*outcome)};
+  if (outcome->words.empty()) return {words_status(0), std::nullopt, nullptr};
+  return {words_status(outcome->words.size()), ocr::recognized_text(*outcome), placed_words(*outcome)};
 }
 
 OcrOutcome run(Recognizer* recognizer, const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height,
@@ -68,6 +74,7 @@ msg::ScanFinished capture_page(os_actions::printing::PrintingService& printing, 
   page.status = std::move(reading.status);
   page.language = request.language_name;
   page.text = std::move(reading.text);
+  page.words = std::move(reading.words);
   page.encoded = std::move(encoded);
   page.pixels = std::move(pixels);
   page.width = image->width;
@@ -84,7 +91,10 @@ msg::RecognitionFinished recognize_page(Recognizer* recognizer, const Recognitio
   msg::Recognized recognized;
   recognized.status = words_status(outcome->words.size());
   std::string text = ocr::recognized_text(*outcome);
-  if (!ocr::text::trim(text).empty()) recognized.text = std::move(text);
+  if (!ocr::text::trim(text).empty()) {
+    recognized.text = std::move(text);
+    recognized.words = placed_words(*outcome);
+  }
   return {job.identity, std::move(recognized)};
 }
 

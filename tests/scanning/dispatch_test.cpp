@@ -182,7 +182,9 @@ TEST_F(ScanFlow, RemovingSelectsTheNewLastPageAndTheLastRemovalReturnsToCapture)
 }
 
 TEST_F(ScanFlow, RotatingTurnsThePageMarksItsTextStaleAndKeepsTheFrame) {
-  add_pages({traced_page(1000, 600, 7)});
+  ScanPage read = traced_page(1000, 600, 7);
+  read.words = std::make_shared<const words::PageWords>(words::PageWords{{"page", 1, 1, 10, 5, 0}});
+  add_pages({read});
   app->notice = Notice{"old", "notice", false};
   dirty_crop();
   const auto before = app->scan_pages[0].encoded;
@@ -196,6 +198,7 @@ TEST_F(ScanFlow, RotatingTurnsThePageMarksItsTextStaleAndKeepsTheFrame) {
   EXPECT_NE(page.encoded, before);
   EXPECT_TRUE(is_png(*page.encoded));
   EXPECT_FALSE(page.text);
+  EXPECT_FALSE(page.words);
   EXPECT_TRUE(page.text_stale);
   EXPECT_EQ(page.status, "Text recognition needs updating after rotation.");
   EXPECT_EQ(app->current_page->encoded, page.encoded);
@@ -285,6 +288,9 @@ TEST_F(ScanFlow, RecognitionUsesThePagesOwnLanguageAndUpdatesItsText) {
   EXPECT_EQ(rig.recognizer->languages().back(), "spa");
   const ScanPage& page = app->scan_pages[0];
   EXPECT_EQ(page.text, "Buenos\ndías");
+  ASSERT_TRUE(page.words);
+  EXPECT_EQ(page.words->size(), 2u);
+  EXPECT_EQ(page.words->at(1).text, "días");
   EXPECT_EQ(page.status, "Recognized 2 words.");
   EXPECT_FALSE(page.text_stale);
   EXPECT_FALSE(page.recognizing);

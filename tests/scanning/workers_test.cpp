@@ -181,6 +181,11 @@ TEST_F(Capture, TheRecognisersOutcomeGivesTheStatusAndTextButNeverFailsTheCaptur
     ASSERT_TRUE(done.result);
     EXPECT_EQ(done.result->status, c.status);
     EXPECT_EQ(done.result->text, c.text);
+    // The words come with the text and only with it.
+    ASSERT_EQ(done.result->words != nullptr, c.text.has_value()) << c.status;
+    if (c.text) {
+      EXPECT_EQ(done.result->words->size(), c.answer->words.size());
+    }
   }
 }
 
@@ -215,8 +220,8 @@ TEST(Recognition, ReadsThePageInItsLanguageAndCarriesItsIdentity) {
   };
   const std::string failed = "Text could not be recognized on this page.";
   const std::vector<Case> cases = {
-      {"Spanish", words({"Hola"}), "spa", msg::Recognized{"Hola", "Recognized 1 words."}},
-      {"German", ocr::OcrResult{}, "deu", msg::Recognized{std::nullopt, "No text was found on this page."}},
+      {"Spanish", words({"Hola"}), "spa", msg::Recognized{.text = "Hola", .status = "Recognized 1 words."}},
+      {"German", ocr::OcrResult{}, "deu", msg::Recognized{.text = std::nullopt, .status = "No text was found on this page."}},
       {"French", std::unexpected(ocr::OcrError::engine_missing()), "fra", std::unexpected(failed)},
       {"Klingon", std::unexpected(ocr::OcrError::engine_failed("exit 1")), "eng", std::unexpected(failed)},
   };

@@ -108,7 +108,7 @@ struct Walk {
         SharedBytes image;
         if (!app.scan_pages.empty() && coin(rng)) image = app.scan_pages[rng() % app.scan_pages.size()].encoded;
         if (coin(rng)) return msg::RecognitionFinished{image, std::unexpected("no engine")};
-        return msg::RecognitionFinished{image, msg::Recognized{"late words", "Recognized 2 words."}};
+        return msg::RecognitionFinished{image, msg::Recognized{.text = "late words", .status = "Recognized 2 words."}};
       }
     }
   }
