@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "../os_actions/sandbox_fixture.h"
+#include "../pdf/poppler_tools.h"
 #include "../surface/fakes.h"
 #include "os_actions/system_service.h"
 #include "pages.h"
@@ -27,22 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-};
-
-// Runs a command line whose arguments are all the test's own file names.
-Outcome run(const std::string& command) {
-  Outcome r;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  for (std::size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) r.out.append(buf.data(), n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+using pdf::testing::run;
 
 std::vector<std::uint8_t> read(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -205,11 +191,9 @@ TEST_F(LiveScanning, TheSavedDocumentCarriesEachPagesTextForReaders) {
   EXPECT_EQ(check.status, 0) << check.out;
   const std::vector<std::string> texts = {*first.text, *second.text, ""};
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    const auto page = std::to_string(i + 1);
-    const auto text = run("pdftotext -f " + page + " -l " + page + " '" + pdf + "' -");
-    EXPECT_EQ(text.status, 0);
-    const std::string found = std::regex_replace(text.out, std::regex(R"([\s\f]+$)"), "");
-    EXPECT_EQ(found, texts[i]) << "page " << page;
+    const auto text = pdf::testing::extracted_text(pdf, static_cast<int>(i + 1));
+    const std::string found = std::regex_replace(text, std::regex(R"([\s\f]+$)"), "");
+    EXPECT_EQ(found, texts[i]) << "page " << i + 1;
   }
   EXPECT_EQ(image_sizes(pdf), (std::vector<std::string>{"300x400", "500x200", "100x100"}));
 }
