@@ -1,41 +1,18 @@
-// Page images through QImage.
+// Page images through the program's image codec.
 #include "scanning/image.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
-#include <QImageReader>
-#include <QImageWriter>
-
+#include <algorithm>
 #include <cstring>
-#include <mutex>
+
+#include "image_codec/decode.h"
+#include "image_codec/png.h"
 
 namespace pagora::scanning {
 
 std::expected<RgbaImage, std::string> decode_rgba(std::span<const std::uint8_t> file) {
-  // Qt refuses images over 128 MB by default; a 600 dpi colour page as RGBA
-  // is about 140 MB.
-  static std::once_flag limit;
-  std::call_once(limit, [] { QImageReader::setAllocationLimit(1024); });
-  if (file.empty()) return std::unexpected("the image file is empty");
-  const QByteArray data =
-      QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size()));
-  QBuffer buffer;
-  buffer.setData(data);
-  QImageReader reader(&buffer);
-  QImage image;
-  if (!reader.read(&image)) return std::unexpected(reader.errorString().toStdString());
-  image = image.convertToFormat(QImage::Format_RGBA8888);
-  if (image.isNull()) return std::unexpected("the image could not be converted to RGBA");
-  RgbaImage out;
-  out.width = static_cast<std::uint32_t>(image.width());
-  out.height = static_cast<std::uint32_t>(image.height());
-  const std::size_t row = std::size_t{out.width} * 4;
-  out.pixels.resize(row * out.height);
-  for (std::uint32_t y = 0; y < out.height; ++y) {
-    std::memcpy(out.pixels.data() + row * y, image.constScanLine(static_cast<int>(y)), row);
-  }
-  return out;
+  auto image = image_codec::decode(file, {.channels = image_codec::Channels::Rgba8});
+  if (!image) return std::unexpected(std::move(image.error()));
+  return RgbaImage{image->width, image->height, std::move(image->pixels)};
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> encode_png(const RgbaImage& image) {
@@ -43,14 +20,21 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(const RgbaImage
   if (image.width == 0 || image.height == 0 || image.pixels.size() != row * image.height) {
     return std::unexpected("the pixels do not match the image size");
   }
-  const QImage view(image.pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height),
-                    static_cast<qsizetype>(row), QImage::Format_RGBA8888);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "png");
-  if (!writer.write(view)) return std::unexpected(writer.errorString().toStdString());
-  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  // Rows are handed over one at a time rather than as a copied image. An
+  // opaque page, which every scan is, is written as RGB, as the codec writes
+  // any image whose alpha is 255 throughout.
+  bool opaque = true;
+  for (std::size_t i = 3; opaque && i < image.pixels.size(); i += 4) opaque = image.pixels[i] == 255;
+  const image_codec::PngRows rows{image.width, image.height,
+                                  opaque ? image_codec::PngColour::Rgb : image_codec::PngColour::Rgba, 8};
+  return image_codec::encode_png_rows(rows, [&image, row, opaque](std::uint32_t y, std::uint8_t* out) {
+    const std::uint8_t* in = image.pixels.data() + row * y;
+    if (!opaque) {
+      std::memcpy(out, in, row);
+      return;
+    }
+    for (std::uint32_t x = 0; x < image.width; ++x, in += 4, out += 3) std::memcpy(out, in, 3);
+  });
 }
 
 }  // namespace pagora::scanning

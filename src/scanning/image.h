@@ -17,8 +17,8 @@ struct RgbaImage {
   std::vector<std::uint8_t> pixels;
 };
 
-// Any format the codec knows, told by the bytes themselves. Fails with the
-// codec's message.
+// PNG, JPEG (turned upright), TIFF or PNM, told by the bytes themselves.
+// Fails with the codec's message.
 std::expected<RgbaImage, std::string> decode_rgba(std::span<const std::uint8_t> file);
 
 // A PNG file at the codec's default settings. Fails with the codec's message.

@@ -126,7 +126,7 @@ struct Capture : ::testing::Test {
 };
 
 TEST_F(Capture, KeepsTheDeliveredBytesWhateverTheirFormat) {
-  for (const char* format : {"PNG", "JPG", "PPM", "BMP"}) {
+  for (const char* format : {"PNG", "JPG", "PPM", "TIFF"}) {
     const auto file = image_file(31, 17, format);
     const auto done = capture(file);
     ASSERT_TRUE(done.result) << format << ": " << done.result.error();
