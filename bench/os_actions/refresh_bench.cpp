@@ -20,22 +20,13 @@
 #include <vector>
 
 #include "os_actions/system_service.h"
+#include "private_stack.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using os_actions::printing::make_system_service;
 using os_actions::printing::PrintingService;
-
-std::string run(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    if (pclose(p) != 0) out.clear();
-  }
-  return out;
-}
 
 double cpu_ms() {
   timespec t{};
@@ -89,22 +80,10 @@ void print(const char* what, const Figures& f) {
 int main(int argc, char** argv) {
   const int queues = argc > 1 ? std::atoi(argv[1]) : 1;
   const int runs = argc > 2 ? std::atoi(argv[2]) : 20;
-  char tmpl[] = "/tmp/pagora-refresh-bench.XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  const std::string dir = tmpl;
-  const std::string env = run(std::string(PAGORA_SANDBOX_SCRIPT) + " start " + dir + " --queues " +
-                              std::to_string(queues));
-  if (env.empty()) {
+  bench::PrivateStack stack(queues);
+  if (!stack.ok()) {
     std::fprintf(stderr, "the private stack did not start\n");
     return 1;
-  }
-  for (std::size_t pos = 0; pos < env.size();) {
-    const auto end = env.find('\n', pos);
-    const std::string line = env.substr(pos, end - pos);
-    pos = end == std::string::npos ? env.size() : end + 1;
-    const auto eq = line.find('=');
-    if (eq != std::string::npos && !line.starts_with("export"))
-      setenv(line.substr(0, eq).c_str(), line.substr(eq + 1).c_str(), 1);
   }
   {
     auto svc = make_system_service();
@@ -117,7 +96,7 @@ int main(int argc, char** argv) {
                   std::chrono::duration<double, std::milli>(Clock::now() - t0).count(),
                   png ? static_cast<double>(png->size()) / 1e6 : 0.0, png ? "ok" : png.error().c_str());
     }
-    std::ifstream pid_file(dir + "/printer.pid");
+    std::ifstream pid_file(stack.dir() + "/printer.pid");
     int pid = 0;
     pid_file >> pid;
     if (pid <= 0) return 1;
@@ -127,7 +106,7 @@ int main(int argc, char** argv) {
     kill(pid, SIGKILL);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     print("killed printer", time_refresh(*svc, std::max(3, runs / 4)));
-    std::ifstream cupsd_file(dir + "/cupsd.pid");
+    std::ifstream cupsd_file(stack.dir() + "/cupsd.pid");
     int cupsd = 0;
     cupsd_file >> cupsd;
     if (cupsd > 0) {
@@ -137,7 +116,5 @@ int main(int argc, char** argv) {
       kill(cupsd, SIGCONT);
     }
   }
-  run(std::string(PAGORA_SANDBOX_SCRIPT) + " stop " + dir);
-  run("rm -rf " + dir);
   return 0;
 }

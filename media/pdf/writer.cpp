@@ -11,8 +11,10 @@
 // straight into that page's object buffer (sized to the compressor's bound,
 // of which only the written part is ever touched); the final buffer is
 // reserved once at its exact size, and each object buffer is released as
-// soon as it has been copied. Peak use is therefore about the caller's pixels
-// plus the output, never three copies of the document.
+// soon as it has been copied; a page handed over as RGBA is turned into RGB
+// only inside its own compression task. Peak use is therefore about the
+// caller's pixels plus the output (and one page of RGB per thread for RGBA
+// pages), never three copies of the document.
 //
 // Time: compressing the images is nearly all the work and pages are
 // independent, so they are compressed on up to one thread per core. Each
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -106,18 +109,30 @@ Object text_stream_object(std::string_view data) {
   return o;
 }
 
-// width × height × 3, or nothing when that does not fit in a size_t.
-std::optional<std::size_t> pixel_bytes(std::uint32_t width, std::uint32_t height) {
+// width × height × channels, or nothing when that does not fit in a size_t.
+std::optional<std::size_t> pixel_bytes(std::uint32_t width, std::uint32_t height, std::size_t channels = 3) {
   std::size_t n = 0;
   if (__builtin_mul_overflow(static_cast<std::size_t>(width), static_cast<std::size_t>(height), &n)) return {};
-  if (__builtin_mul_overflow(n, std::size_t{3}, &n)) return {};
+  if (__builtin_mul_overflow(n, channels, &n)) return {};
   return n;
 }
 
 bool is_usable(const PdfPage& page) {
   if (page.width == 0 || page.height == 0) return false;
+  if (!page.rgba.empty()) {
+    const auto n = pixel_bytes(page.width, page.height, 4);
+    return n && *n == page.rgba.size();
+  }
   const auto n = pixel_bytes(page.width, page.height);
   return n && *n == page.rgb.size();
+}
+
+// An RGBA page's samples without the alpha byte.
+std::vector<std::uint8_t> rgb_of(std::span<const std::uint8_t> rgba) {
+  std::vector<std::uint8_t> rgb(rgba.size() / 4 * 3);
+  std::uint8_t* out = rgb.data();
+  for (std::size_t i = 0; i + 4 <= rgba.size(); i += 4, out += 3) std::memcpy(out, rgba.data() + i, 3);
+  return rgb;
 }
 
 std::string content_stream(const PdfPage& page, std::size_t index, bool visible_text) {
@@ -153,15 +168,25 @@ std::string image_entries(const PdfPage& page, bool compressed) {
 }
 
 Object image_object(const PdfPage& page, const Compressor& compressor) {
-  const std::size_t capacity = compressor.bound(page.rgb.size());
+  // An RGBA page's RGB lives only for this call.
+  std::vector<std::uint8_t> converted;
+  if (!page.rgba.empty()) converted = rgb_of(page.rgba);
+  const std::span<const std::uint8_t> rgb = page.rgba.empty() ? std::span<const std::uint8_t>(page.rgb) : converted;
+  const std::size_t capacity = compressor.bound(rgb.size());
   // Left uninitialised: pages of it that the compressor does not reach are
   // never touched and cost no memory.
   auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-  const std::size_t written = compressor.compress(page.rgb, {buffer.get(), capacity});
+  const std::size_t written = compressor.compress(rgb, {buffer.get(), capacity});
   if (written == 0 || written > capacity) {
     // Keeping the pixels uncompressed beats a page that shows nothing.
-    buffer.reset();
-    return stream_object(image_entries(page, false), page.rgb);
+    if (converted.empty()) {
+      buffer.reset();
+      return stream_object(image_entries(page, false), page.rgb);
+    }
+    auto kept = std::make_unique_for_overwrite<std::uint8_t[]>(converted.size());
+    std::memcpy(kept.get(), converted.data(), converted.size());
+    const std::span<const std::uint8_t> data{kept.get(), converted.size()};
+    return stream_object(image_entries(page, false), data, std::move(kept));
   }
   const std::span<const std::uint8_t> data{buffer.get(), written};
   return stream_object(image_entries(page, true), data, std::move(buffer));

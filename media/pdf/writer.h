@@ -23,6 +23,11 @@ struct PdfPage {
   // recogniser placed them. Without words the text is set line by line from
   // the top of the image. Either way a page whose text is blank has no text.
   words::SharedPageWords words = nullptr;
+  // Instead of rgb: the pixels as RGBA, 4 bytes per pixel with the alpha
+  // byte dropped (not blended), borrowed until the writer returns. Each such
+  // page becomes RGB inside its own compression task and is let go after it,
+  // so a long document is never held in RGB whole.
+  std::span<const std::uint8_t> rgba = {};
 };
 
 struct WriterOptions {
@@ -36,7 +41,8 @@ struct WriterOptions {
 };
 
 // Builds a complete PDF 1.7 file in memory and returns its bytes. Pages with
-// a zero size or whose rgb length differs from width × height × 3 are left
+// a zero size or whose rgb length differs from width × height × 3 (rgba's
+// from width × height × 4, when rgba is given) are left
 // out silently (they still use up their position in the image names). Never
 // fails except by running out of memory (std::bad_alloc).
 std::vector<std::uint8_t> write_searchable_pdf(std::span<const PdfPage> pages);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "os_actions/system_service.h"
+#include "scanning/recognizer.h"
 #include "service/workers.h"
 #include "thumbnail/thumbnail.h"
 #include "vimo_ui/qt/clipboard.h"
@@ -18,6 +19,7 @@ surface::Collaborators system_collaborators() {
   c.portal = vimo_ui::qt::make_desktop_portal();
   c.clipboard = vimo_ui::qt::make_clipboard();
   c.thumbnailer = std::make_shared<thumbnail::SystemThumbnailer>();
+  c.recognizer = std::make_shared<scanning::EngineRecognizer>();
   return c;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -78,7 +79,8 @@ struct RotatePage {};
 struct ApplyCrop {};
 struct RecognizeText {};
 struct Recognized {
-  std::string text;
+  std::optional<std::string> text;  // absent when no words were found
+  words::SharedPageWords words = nullptr;  // with the text
   std::string status;
 };
 struct RecognitionFinished {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "os_actions/printing.h"
+#include "words/page_word.h"
 
 namespace pagora {
 
@@ -18,6 +19,9 @@ struct ScanPage {
   std::string status;
   std::string language;  // English name: "English", "German", ...
   std::optional<std::string> text;
+  // The words of `text` placed on this page's pixels; present exactly when
+  // the text came from the recogniser, so both go stale together.
+  words::SharedPageWords words = nullptr;
   SharedBytes encoded;  // identity names the page for recognition results
   SharedBytes pixels;   // RGBA, width * height * 4
   std::uint32_t width = 0;

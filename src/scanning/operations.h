@@ -10,12 +10,13 @@ namespace pagora::scanning {
 
 using surface::Pagora;
 
+// Rebuilds the scan screen from the root's state; nothing without a snapshot.
+void show_scan_screen(Pagora& app);
+
 void show_scan(Pagora& app);
 void select_scanner(Pagora& app, msg::SelectScanner message);
 void start_scan(Pagora& app);
 void scan_finished(Pagora& app, msg::ScanFinished message);
-void save_scanned_page(Pagora& app);
-void save_scanned_document(Pagora& app);
 void copy_recognized_text(Pagora& app);
 void scan_another_page(Pagora& app);
 void previous_page(Pagora& app);

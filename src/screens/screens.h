@@ -44,20 +44,4 @@ struct PrintScreenInput {
 };
 WidgetPtr print_screen(const PrintScreenInput& input, const MessageSender& sender);
 
-struct ScanScreenInput {
-  const ServiceSnapshot& snapshot;
-  std::optional<std::string> selected_scanner;
-  vimo_ui::LocalState<std::uint32_t> resolution;
-  vimo_ui::LocalState<std::uint32_t> colour;
-  vimo_ui::LocalState<std::uint32_t> source;
-  vimo_ui::LocalState<std::uint32_t> language;
-  vimo_ui::LocalState<vimo_ui::CropSelection> crop;
-  const std::optional<ScanPage>& current_page;
-  std::size_t selected_index = 0;
-  std::size_t page_count = 0;
-  bool scanning = false;
-  const std::optional<Notice>& notice;
-};
-WidgetPtr scan_screen(const ScanScreenInput& input, const MessageSender& sender);
-
 }  // namespace pagora::screens

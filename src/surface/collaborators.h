@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "os_actions/printing.h"
+#include "scanning/recognizer.h"
 #include "service/workers.h"
 #include "thumbnail/thumbnail.h"
 #include "vimo_ui/clipboard.h"
@@ -18,6 +19,7 @@ struct Collaborators {
   std::shared_ptr<vimo_ui::Portal> portal;
   std::shared_ptr<vimo_ui::Clipboard> clipboard;
   std::shared_ptr<thumbnail::Thumbnailer> thumbnailer;
+  std::shared_ptr<scanning::Recognizer> recognizer;
 };
 
 }  // namespace pagora::surface

@@ -55,19 +55,6 @@ OperationTexts save_document(std::string_view file_name) {
           "Choose another location and try again."};
 }
 
-Notice text_copied() { return {"Text copied", "Paste the recognized text into any app.", true}; }
-
-Notice scan_failed() {
-  return {"Could not scan this page",
-          "Check that the scanner is connected and the paper is positioned, then try again.", false};
-}
-
-Notice rotate_failed(std::string_view error) { return {"Could not rotate this page", std::string(error), false}; }
-
-Notice crop_failed(std::string_view error) { return {"Could not crop this page", std::string(error), false}; }
-
-Notice recognition_failed(std::string_view error) { return {"Text was not updated", std::string(error), false}; }
-
 Notice document_picker_failed() {
   return {"Could not open the file picker", "Try again, or print from the document's app.", false};
 }

@@ -1,5 +1,5 @@
-// The words of every notice: the four texts of each operation, fixed when
-// the work starts, and the notices set directly.
+// The words of the notices outside scanning's page work: the four texts of
+// each operation, fixed when the work starts, and the pickers' failures.
 #pragma once
 
 #include <string_view>
@@ -17,11 +17,6 @@ OperationTexts print_document(std::string_view document_name, std::string_view q
 OperationTexts save_page(std::string_view file_name);
 OperationTexts save_document(std::string_view file_name);
 
-Notice text_copied();
-Notice scan_failed();
-Notice rotate_failed(std::string_view error);
-Notice crop_failed(std::string_view error);
-Notice recognition_failed(std::string_view error);
 Notice document_picker_failed();
 Notice save_picker_failed();
 

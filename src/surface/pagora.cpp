@@ -1,6 +1,7 @@
 // The root widget: construction, the one-event update, the rebuilders.
 #include "surface/pagora.h"
 
+#include "scanning/operations.h"
 #include "surface/dispatch.h"
 #include "surface/print_flow.h"
 #include "surface/saving.h"
@@ -100,13 +101,7 @@ void Pagora::show_dashboard() {
   show(screens::dashboard_screen(*snapshot, notice, sender));
 }
 
-void Pagora::show_scan_screen() {
-  if (!snapshot) return;
-  show(screens::scan_screen(
-      screens::ScanScreenInput{*snapshot, selected_scanner, scan_resolution, scan_colour, scan_source, ocr_language,
-                               crop_selection, current_page, selected_index, scan_pages.size(), scanning, notice},
-      sender));
-}
+void Pagora::show_scan_screen() { scanning::show_scan_screen(*this); }
 
 void Pagora::show_print_screen() {
   if (!snapshot || !document_path) return;

@@ -2,13 +2,19 @@
 #include "surface/saving.h"
 
 #include <filesystem>
+#include <new>
 
 #include "model/text.h"
+#include "scanning/export.h"
+#include "scanning/operations.h"
+#include "scanning/workers.h"
 #include "surface/notices.h"
 
 namespace pagora::surface {
 
 using vimo_ui::PickAnswer;
+
+namespace {
 
 void open_save_picker(Pagora& app, SaveKind kind) {
   if (app.pending_save_pick || !app.services.portal) return;
@@ -21,9 +27,26 @@ void open_save_picker(Pagora& app, SaveKind kind) {
   app.pending_save_pick = std::move(request).send(*app.services.portal);
 }
 
+void start_save(Pagora& app, std::move_only_function<os_actions::printing::Done()> save, OperationTexts texts) {
+  if (!app.services.workers) return;
+  service::start_operation(*app.services.workers, service::kSaveWorker, std::move(save), std::move(texts), app.sender);
+}
+
+}  // namespace
+
+void save_scanned_page(Pagora& app) {
+  if (app.current_page) open_save_picker(app, SaveKind::Page);
+}
+
+void save_scanned_document(Pagora& app) {
+  if (!app.scan_pages.empty()) open_save_picker(app, SaveKind::Document);
+}
+
 std::string with_default_extension(const std::string& path, SaveKind kind) {
   std::filesystem::path p{path};
-  if (p.has_filename() && !p.has_extension()) p += kind == SaveKind::Page ? ".png" : ".pdf";
+  // "." and ".." name folders, not files without an extension.
+  const auto name = p.filename();
+  if (!name.empty() && name != "." && name != ".." && !p.has_extension()) p += kind == SaveKind::Page ? ".png" : ".pdf";
   return p.string();
 }
 
@@ -32,13 +55,38 @@ void handle_save_answer(Pagora& app, vimo_ui::Take<PickAnswer> answer) {
   const SaveKind kind = std::exchange(app.save_kind, SaveKind::Page);
   if (!answer.has_value() || std::holds_alternative<PickAnswer::Failed>(answer.value->value)) {
     app.notice = notices::save_picker_failed();
-    app.show_scan_screen();
+    scanning::show_scan_screen(app);
     return;
   }
-  if (std::holds_alternative<PickAnswer::Cancelled>(answer.value->value)) return;
-  // Writing the file (page bytes or the searchable PDF) arrives with the
-  // scanning work; until then a picked location writes nothing.
-  (void)kind;
+  const auto* picked = std::get_if<PickAnswer::Picked>(&answer.value->value);
+  if (!picked) return;  // cancelled
+  std::string path = with_default_extension(picked->path, kind);
+  const std::string file_name = last_component_text(path).value_or("the page");
+
+  if (kind == SaveKind::Page) {
+    if (!app.current_page) return;
+    // The page's bytes as they are, shared with the page, never copied.
+    SharedBytes bytes = app.current_page->encoded;
+    if (!bytes || bytes->empty()) return;
+    start_save(
+        app, [path = std::move(path), bytes] { return scanning::write_file(path, *bytes); },
+        notices::save_page(file_name));
+    return;
+  }
+  // The pages share their buffers with the document, so this copy is cheap,
+  // and the worker makes the PDF: a long document is seconds of compression
+  // that must not freeze the window. A PDF is never empty, even of no pages.
+  start_save(
+      app,
+      [path = std::move(path), pages = app.scan_pages]() -> os_actions::printing::Done {
+        try {
+          const auto pdf = scanning::document_pdf(pages);
+          return scanning::write_file(path, pdf);
+        } catch (const std::bad_alloc&) {
+          return std::unexpected(std::string("not enough memory to make the document"));
+        }
+      },
+      notices::save_document(file_name));
 }
 
 }  // namespace pagora::surface

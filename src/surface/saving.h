@@ -5,7 +5,10 @@
 
 namespace pagora::surface {
 
-void open_save_picker(Pagora& app, SaveKind kind);
+// Open the save picker for the shown page, or for the whole document; each
+// only when there is something to save and no save picker is open.
+void save_scanned_page(Pagora& app);
+void save_scanned_document(Pagora& app);
 void handle_save_answer(Pagora& app, vimo_ui::Take<vimo_ui::PickAnswer> answer);
 
 // The chosen path with "png"/"pdf" added when it has no extension.

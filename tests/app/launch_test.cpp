@@ -74,6 +74,31 @@ TEST(Launch, PreviewRootsShowTheirScreenWithoutTouchingTheService) {
   EXPECT_TRUE(rig.workers->names.empty());
 }
 
+TEST(Fixtures, TheScanFixturesShowBothModesOfTheScanScreen) {
+  using vimo_ui::testing::has_text;
+  const auto capture = fixtures::fixture_screen(8);
+  for (const char* t : {"Scan a document", "No pages captured yet", "Selected: Studio scanner", "Scan page"}) {
+    EXPECT_TRUE(has_text(*capture, t)) << t;
+  }
+  const auto groups = vimo_ui::testing::find_all<vimo_ui::ToggleGroup>(*capture);
+  ASSERT_EQ(groups.size(), 4u);
+  EXPECT_EQ(groups[0]->cell->get(), 1u);
+  EXPECT_EQ(groups[1]->cell->get() + groups[2]->cell->get() + groups[3]->cell->get(), 0u);
+
+  const auto review = fixtures::fixture_screen(9);
+  for (const char* t : {"Scanned document", "Page 1 of 1", "Portrait page", "Reading text as English",
+                        "Recognized 8 words.", "Page 1 selected · 1 page total",
+                        "Travel receipt\nCoffee and breakfast  \u20ac12.40\nMonday, 7 September"}) {
+    EXPECT_TRUE(has_text(*review, t)) << t;
+  }
+  const auto editors = vimo_ui::testing::find_all<vimo_ui::ImageCropEditor>(*review);
+  ASSERT_EQ(editors.size(), 1u);
+  EXPECT_EQ(editors[0]->width, 320u);
+  EXPECT_EQ(editors[0]->height, 440u);
+  EXPECT_EQ(editors[0]->rgba->size(), 320u * 440u * 4u);
+  EXPECT_EQ(editors[0]->cell->get(), vimo_ui::CropSelection{});
+}
+
 TEST(Launch, LiveConstructorStartsTheFirstRefresh) {
   Rig rig;
   auto record = app::make_launch_record([&rig] { return rig.collaborators(); });

@@ -20,6 +20,7 @@ TEST(SystemBundle, EveryLiveCollaboratorIsThere) {
       {"portal", c.portal != nullptr},
       {"clipboard", c.clipboard != nullptr},
       {"thumbnailer", c.thumbnailer != nullptr},
+      {"recognizer", c.recognizer != nullptr},
   };
   for (const auto& [name, present] : slots) EXPECT_TRUE(present) << name << " is empty in the live bundle";
 }

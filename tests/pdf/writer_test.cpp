@@ -467,6 +467,34 @@ TEST(WriterCompressor, FailedCompressionKeepsThePixelsUncompressed) {
   EXPECT_EQ(image.data, std::string(page.rgb.begin(), page.rgb.end()));
 }
 
+// The same page lent as RGBA, its alpha bytes anything.
+PdfPage lent_as_rgba(const PdfPage& page, std::vector<std::uint8_t>& rgba) {
+  rgba.clear();
+  for (std::size_t i = 0; i < page.rgb.size(); i += 3) {
+    rgba.insert(rgba.end(), page.rgb.begin() + static_cast<long>(i), page.rgb.begin() + static_cast<long>(i + 3));
+    rgba.push_back(static_cast<std::uint8_t>(i * 7));
+  }
+  PdfPage lent = page;
+  lent.rgb.clear();
+  lent.rgba = rgba;
+  return lent;
+}
+
+TEST(WriterRgba, PagesLentAsRgbaGiveTheSameFileAsRgbIncludingFailuresAndBadSizes) {
+  std::vector<PdfPage> rgb_pages;
+  for (unsigned k = 0; k < 4; ++k) rgb_pages.push_back(patterned_page(30 + 11 * k, 20 + 5 * k, k + 1));
+  std::vector<std::vector<std::uint8_t>> buffers(rgb_pages.size());
+  std::vector<PdfPage> rgba_pages;
+  for (std::size_t k = 0; k < rgb_pages.size(); ++k) rgba_pages.push_back(lent_as_rgba(rgb_pages[k], buffers[k]));
+  // One page one pixel short either way: left out, keeping its index.
+  rgb_pages[1].rgb.resize(rgb_pages[1].rgb.size() - 3);
+  rgba_pages[1].rgba = rgba_pages[1].rgba.first(rgba_pages[1].rgba.size() - 4);
+  EXPECT_EQ(write(rgba_pages), write(rgb_pages));
+  const Compressor failing{[](std::size_t n) { return n + 64; },
+                           [](std::span<const std::uint8_t>, std::span<std::uint8_t>) { return std::size_t{0}; }};
+  EXPECT_EQ(write_searchable_pdf(rgba_pages, {failing, 2}), write_searchable_pdf(rgb_pages, {failing, 2}));
+}
+
 TEST(WriterCompressor, OutOfMemoryInAWorkerReachesTheCaller) {
   const Compressor throwing{[](std::size_t n) { return n; },
                             [](std::span<const std::uint8_t> in, std::span<std::uint8_t>) -> std::size_t {

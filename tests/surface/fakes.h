@@ -52,9 +52,13 @@ class FakePrinting final : public printing::PrintingService {
                                 bool two_sided) override {
     return done("print " + path + " " + q + " " + std::to_string(copies) + (two_sided ? " two-sided" : " one-sided"));
   }
-  printing::Result<printing::ImageBytes> scan_page(const std::string& id, const printing::ScanOptions&) override {
+  printing::Result<printing::ImageBytes> scan_result = std::unexpected("no scanner");
+  printing::ScanOptions last_scan_options;
+  printing::Result<printing::ImageBytes> scan_page(const std::string& id, const printing::ScanOptions& o) override {
     record("scan " + id);
-    return std::unexpected("no scanner");
+    std::lock_guard lock(mutex_);
+    last_scan_options = o;
+    return scan_result;
   }
 
  private:
@@ -159,13 +163,55 @@ class FakeThumbnailer final : public thumbnail::Thumbnailer {
   std::vector<std::string> calls_;
 };
 
+// Answers every recognition with the words (or the failure) a test sets, and
+// records the languages it was asked for.
+class FakeRecognizer final : public scanning::Recognizer {
+ public:
+  std::expected<ocr::OcrResult, ocr::OcrError> answer = ocr::OcrResult{};
+  std::expected<ocr::OcrResult, ocr::OcrError> recognize(const ocr::ImageView& image,
+                                                         std::string_view language) override {
+    std::lock_guard lock(mutex_);
+    languages_.emplace_back(language);
+    sizes_.emplace_back(image.width, image.height);
+    return answer;
+  }
+  std::vector<std::string> languages() const {
+    std::lock_guard lock(mutex_);
+    return languages_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> languages_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes_;
+};
+
+// Words on one line each, as the engine would report them.
+inline ocr::OcrResult words(std::vector<std::string> texts) {
+  ocr::OcrResult r;
+  r.language = "eng";
+  std::uint32_t line = 0;
+  for (auto& t : texts) r.words.push_back(ocr::OcrWord{std::move(t), 10, 10 + 20 * line, 50, 12, 0.9f, 1, 1, 1, ++line, 1});
+  return r;
+}
+
+class FakeClipboard final : public vimo_ui::Clipboard {
+ public:
+  std::vector<std::string> copied;
+  void copy(const std::string& text) override { copied.push_back(text); }
+};
+
 struct Rig {
   std::shared_ptr<FakePrinting> printing = std::make_shared<FakePrinting>();
   std::shared_ptr<ManualStarter> workers = std::make_shared<ManualStarter>();
   std::shared_ptr<FakePortal> portal = std::make_shared<FakePortal>();
   std::shared_ptr<FakeThumbnailer> thumbnailer = std::make_shared<FakeThumbnailer>();
+  std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
+  std::shared_ptr<FakeRecognizer> recognizer = std::make_shared<FakeRecognizer>();
 
-  surface::Collaborators collaborators() const { return {printing, workers, portal, nullptr, thumbnailer}; }
+  surface::Collaborators collaborators() const {
+    return {printing, workers, portal, clipboard, thumbnailer, recognizer};
+  }
 };
 
 // Which screen of the catalogue a tree is, by the words only it shows.

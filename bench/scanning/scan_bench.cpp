@@ -1,0 +1,361 @@
+// What scanning costs on this machine, in four parts:
+//
+//   scan to shown   A4 300 dpi colour from SANE's test scanner in a private
+//                   stack: the scan, decoding to RGBA, the real recogniser,
+//                   and the rest (the page added, the scan screen built and
+//                   rendered offscreen), each timed, then the whole path.
+//   edits           "Rotate right" and "Apply crop" as the UI thread runs
+//                   them, PNG encode included, on A4 colour pages at 300 and
+//                   600 dpi, with the encode's share.
+//   saving          a 20-page A4 300 dpi colour document saved as the save
+//                   worker does it, in a forked child: time and peak memory
+//                   above the pages it holds, beside the PDF writer alone on
+//                   the same pages already in RGB.
+//   holding         resident memory of a root widget with 20 such pages.
+//
+//   scan_bench [--runs N] [--pages N] [--only scan|edits|save|hold]
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLayout>
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "os_actions/system_service.h"
+#include "pages.h"
+#include "private_stack.h"
+#include "pdf/writer.h"
+#include "scanning/choices.h"
+#include "scanning/export.h"
+#include "scanning/image.h"
+#include "scanning/operations.h"
+#include "scanning/page_edit.h"
+#include "scanning/recognizer.h"
+#include "scanning/workers.h"
+#include "service/workers.h"
+#include "surface/dispatch.h"
+#include "vimo_ui/qt/renderer.h"
+#include "vimo_ui/qt/style.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace pagora;
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double cpu_ms() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return (static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// CPU time of this process's threads and of its finished children (the
+// recogniser's engine runs as one): a fairer clock than the wall on a
+// machine others are loading.
+double process_cpu_ms() {
+  rusage self{}, children{};
+  getrusage(RUSAGE_SELF, &self);
+  getrusage(RUSAGE_CHILDREN, &children);
+  const auto ms = [](const rusage& u) {
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+  };
+  return ms(self) + ms(children);
+}
+
+// Wall and CPU milliseconds of one call.
+struct Cost {
+  double wall = 0, cpu = 0;
+};
+template <class F>
+Cost cost_of(F&& f) {
+  const double c0 = process_cpu_ms();
+  const auto t0 = Clock::now();
+  f();
+  return {ms_since(t0), process_cpu_ms() - c0};
+}
+
+double status_mib(const char* field) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with(field)) return std::strtod(line.c_str() + std::strlen(field), nullptr) / 1024.0;
+  return 0;
+}
+
+// A rendered A4 scan (sensor noise over grey paper and text) as RGBA.
+ScanPage a4_page(unsigned seed, std::uint32_t dpi = 300) {
+  const auto rgb_page = pdf_bench::render_page(pdf_bench::PageKind::NoisyScan, seed);
+  const std::uint32_t factor = dpi / 300;
+  ScanPage page;
+  page.width = rgb_page.width * factor;
+  page.height = rgb_page.height * factor;
+  std::vector<std::uint8_t> rgba(std::size_t{page.width} * page.height * 4);
+  for (std::uint32_t y = 0; y < page.height; ++y) {
+    for (std::uint32_t x = 0; x < page.width; ++x) {
+      const std::uint8_t* in = rgb_page.rgb.data() + (std::size_t{y / factor} * rgb_page.width + x / factor) * 3;
+      std::uint8_t* out = rgba.data() + (std::size_t{y} * page.width + x) * 4;
+      out[0] = in[0];
+      out[1] = in[1];
+      out[2] = in[2];
+      out[3] = 255;
+    }
+  }
+  page.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(rgba));
+  page.encoded = std::make_shared<const std::vector<std::uint8_t>>(1, 0);
+  page.language = "English";
+  page.status = "Recognized 0 words.";
+  page.text = "Benchmark page " + std::to_string(seed);
+  return page;
+}
+
+// ---- Scan to shown ----
+
+struct NoPortal final : vimo_ui::Portal {
+  vimo_ui::OneshotReceiver<vimo_ui::PickAnswer> pick(vimo_ui::PickRequest) override {
+    return vimo_ui::oneshot<vimo_ui::PickAnswer>().second;
+  }
+};
+
+// A root with a snapshot, on its scan screen, rendered in an offscreen window.
+struct ShownApp {
+  QWidget window;
+  std::unique_ptr<surface::Pagora> app;
+  std::unique_ptr<vimo_ui::qt::Renderer> renderer;
+
+  explicit ShownApp(surface::Collaborators c) {
+    window.resize(1280, 800);
+    window.show();
+    app = surface::Pagora::idle(std::move(c));
+    app->snapshot = ServiceSnapshot{std::vector<os_actions::printing::PrinterQueue>{},
+                                    std::vector<os_actions::printing::PrintJob>{},
+                                    std::vector<os_actions::printing::Scanner>{{"test:0", "Test scanner"}}};
+    surface::dispatch(*app, msg::ShowScan{});
+    renderer = std::make_unique<vimo_ui::qt::Renderer>(&window);
+    show();
+  }
+  void show() {
+    renderer->render(*app);
+    if (window.layout()) window.layout()->activate();
+    QCoreApplication::processEvents();
+  }
+  // What the loop does with a finished capture: dispatch it, render the new screen.
+  void finish(msg::ScanFinished done) {
+    surface::dispatch(*app, Message{std::move(done)});
+    show();
+  }
+};
+
+void scan_to_shown(int runs) {
+  bench::PrivateStack stack;
+  if (!stack.ok()) {
+    std::printf("the private stack did not start\n");
+    return;
+  }
+  {
+    auto printing = std::shared_ptr<os_actions::printing::PrintingService>(os_actions::printing::make_system_service());
+    auto recognizer = std::make_shared<scanning::EngineRecognizer>();
+    printing->scanners();  // libsane's first start is not part of a scan
+    const ScanRequest request = scanning::scan_request("test:0", {1, 0, 0, 0});
+    std::vector<double> scan, decode, recognise, whole, scan_cpu, decode_cpu, recognise_cpu, whole_cpu, show, show_cpu;
+    for (int r = 0; r < runs; ++r) {
+      // The parts, one after another.
+      os_actions::printing::Result<os_actions::printing::ImageBytes> bytes;
+      auto c = cost_of([&] { bytes = printing->scan_page(request.scanner_id, request.options); });
+      scan.push_back(c.wall);
+      scan_cpu.push_back(c.cpu);
+      if (!bytes) {
+        std::printf("scan failed: %s\n", bytes.error().c_str());
+        return;
+      }
+      std::expected<scanning::RgbaImage, std::string> image;
+      c = cost_of([&] { image = scanning::decode_rgba(*bytes); });
+      decode.push_back(c.wall);
+      decode_cpu.push_back(c.cpu);
+      const ocr::ImageView view{image->width, image->height, ocr::PixelFormat::Rgba8, image->pixels, 0};
+      c = cost_of([&] { (void)recognizer->recognize(view, "eng"); });
+      recognise.push_back(c.wall);
+      recognise_cpu.push_back(c.cpu);
+
+      // The whole path as the program runs it.
+      surface::Collaborators collaborators;
+      collaborators.printing = printing;
+      collaborators.recognizer = recognizer;
+      collaborators.portal = std::make_shared<NoPortal>();
+      ShownApp shown(collaborators);
+      msg::ScanFinished done;
+      c = cost_of([&] { done = scanning::capture_page(*printing, recognizer.get(), request); });
+      const auto s = cost_of([&] { shown.finish(std::move(done)); });
+      whole.push_back(c.wall + s.wall);
+      whole_cpu.push_back(c.cpu + s.cpu);
+      show.push_back(s.wall);
+      show_cpu.push_back(s.cpu);
+    }
+    const auto report = [&](const char* clock, double s, double d, double o, double sh, double w) {
+      std::printf(
+          "  %s: scan %.0f ms, recogniser %.0f ms, decode+RGBA %.0f ms, page shown %.0f ms; whole path %.0f ms "
+          "= scan + recogniser + %.0f ms (%.1f %%)\n",
+          clock, s, o, d, sh, w, w - s - o, 100.0 * (w - s - o) / (s + o));
+    };
+    std::printf("scan to shown, A4 300 dpi colour, medians of %d\n", runs);
+    report("wall", median(scan), median(decode), median(recognise), median(show), median(whole));
+    report("cpu ", median(scan_cpu), median(decode_cpu), median(recognise_cpu), median(show_cpu), median(whole_cpu));
+  }
+}
+
+// ---- Edits ----
+
+void edits(int runs) {
+  for (const std::uint32_t dpi : {300u, 600u}) {
+    const ScanPage original = a4_page(1, dpi);
+    std::vector<double> rotate_ms, rotate_cpu, crop_ms, encode_ms;
+    for (int r = 0; r < runs; ++r) {
+      ScanPage page = original;
+      auto c0 = cpu_ms();
+      auto t0 = Clock::now();
+      if (!scanning::rotate_right(page)) std::printf("rotation failed\n");
+      rotate_ms.push_back(ms_since(t0));
+      rotate_cpu.push_back(cpu_ms() - c0);
+
+      page = original;
+      t0 = Clock::now();
+      if (!scanning::crop(page, {0.05, 0.05, 0.95, 0.95})) std::printf("crop failed\n");
+      crop_ms.push_back(ms_since(t0));
+
+      const scanning::RgbaImage image{original.height, original.width, *original.pixels};
+      t0 = Clock::now();
+      (void)scanning::encode_png(image);
+      encode_ms.push_back(ms_since(t0));
+    }
+    std::printf("edits, A4 %u dpi colour (%ux%u), median of %d\n", dpi, original.width, original.height, runs);
+    std::printf(
+        "  rotate right %.0f ms wall (%.0f ms cpu on this thread), apply crop %.0f ms, PNG encode alone %.0f ms\n",
+        median(rotate_ms), median(rotate_cpu), median(crop_ms), median(encode_ms));
+  }
+}
+
+// ---- Saving ----
+
+struct SaveFigures {
+  double seconds = 0;
+  double peak_above_mib = 0;
+  double output_mib = 0;
+};
+
+// Runs `work` in a forked child; its peak counted from the moment it starts.
+SaveFigures in_child(const std::function<double()> work) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  std::fflush(stdout);  // or the child prints what is still buffered again
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    SaveFigures f;
+    const double base = status_mib("VmRSS:");
+    const auto t0 = Clock::now();
+    f.output_mib = work();
+    f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    f.peak_above_mib = status_mib("VmHWM:") - base;
+    const bool sent = write(fds[1], &f, sizeof f) == static_cast<ssize_t>(sizeof f);
+    _exit(sent ? 0 : 1);
+  }
+  close(fds[1]);
+  SaveFigures f;
+  const bool got = read(fds[0], &f, sizeof f) == static_cast<ssize_t>(sizeof f);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return got ? f : SaveFigures{};
+}
+
+void saving(int page_count) {
+  std::vector<ScanPage> pages;
+  for (int i = 0; i < page_count; ++i) pages.push_back(a4_page(100 + static_cast<unsigned>(i)));
+  const fs::path out = fs::temp_directory_path() / "pagora-scan-bench.pdf";
+  const auto save = in_child([&] {
+    const auto pdf = scanning::document_pdf(pages);
+    if (!scanning::write_file(out, pdf)) std::printf("write failed\n");
+    return static_cast<double>(pdf.size()) / (1 << 20);
+  });
+  fs::remove(out);
+  // The writer alone, handed pages already in RGB, as its own benchmark does.
+  std::vector<pdf::PdfPage> rgb;
+  for (const auto& p : pages) {
+    pdf::PdfPage q{std::vector<std::uint8_t>(std::size_t{p.width} * p.height * 3), p.width, p.height, *p.text};
+    for (std::size_t i = 0, n = std::size_t{p.width} * p.height; i < n; ++i)
+      std::memcpy(q.rgb.data() + i * 3, p.pixels->data() + i * 4, 3);
+    rgb.push_back(std::move(q));
+  }
+  const auto writer = in_child([&] { return static_cast<double>(pdf::write_searchable_pdf(rgb).size()) / (1 << 20); });
+  const double one_page_rgb = static_cast<double>(rgb[0].rgb.size()) / (1 << 20);
+  std::printf("saving %d A4 300 dpi colour pages (one page's RGB is %.1f MiB)\n", page_count, one_page_rgb);
+  std::printf("  save worker  %.2f s, peak %.0f MiB above the pages held, PDF %.0f MiB\n", save.seconds,
+              save.peak_above_mib, save.output_mib);
+  std::printf("  writer alone %.2f s (pages given in RGB), peak %.0f MiB above them; save/writer %.2f\n",
+              writer.seconds, writer.peak_above_mib, save.seconds / writer.seconds);
+}
+
+// ---- Holding ----
+
+void holding(int page_count) {
+  const auto held = in_child([&] {
+    surface::Collaborators c;
+    c.portal = std::make_shared<NoPortal>();
+    ShownApp shown(c);
+    const double before = status_mib("VmRSS:");
+    for (int i = 0; i < page_count; ++i) shown.finish(msg::ScanFinished{a4_page(200 + static_cast<unsigned>(i))});
+    const double after = status_mib("VmRSS:");
+    std::printf(
+        "holding %d A4 300 dpi colour pages, shown: resident %.0f MiB, %.0f MiB more than with none "
+        "(RGBA alone is %.0f MiB)\n",
+        page_count, after, after - before, page_count * 2480.0 * 3508 * 4 / (1 << 20));
+    std::fflush(stdout);
+    return 0.0;
+  });
+  (void)held;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 5;
+  int pages = 20;
+  std::string only;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string arg = argv[i];
+    if (arg == "--runs") runs = std::atoi(argv[i + 1]);
+    if (arg == "--pages") pages = std::atoi(argv[i + 1]);
+    if (arg == "--only") only = argv[i + 1];
+  }
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qt_argc = 1;
+  QApplication app(qt_argc, argv);
+  vimo_ui::qt::apply_look(app);
+  std::printf("load average: %s", bench::run("cat /proc/loadavg").c_str());
+  if (only.empty() || only == "edits") edits(runs);
+  if (only.empty() || only == "scan") scan_to_shown(runs);
+  if (only.empty() || only == "save") saving(pages);
+  if (only.empty() || only == "hold") holding(pages);
+  std::printf("load average: %s", bench::run("cat /proc/loadavg").c_str());
+  return 0;
+}

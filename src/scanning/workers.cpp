@@ -1,0 +1,124 @@
+// The capture, recognition and save jobs.
+#include "scanning/workers.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "ocr/page_words.h"
+#include "ocr/text.h"
+#include "scanning/choices.h"
+#include "scanning/image.h"
+#include "scanning/page_edit.h"
+
+namespace pagora::scanning {
+
+namespace {
+
+using OcrOutcome = std::expected<ocr::OcrResult, ocr::OcrError>;
+
+struct Reading {
+  std::string status;
+  std::optional<std::string> text;
+  words::SharedPageWords words;
+};
+
+words::SharedPageWords placed_words(const ocr::OcrResult& result) {
+  return std::make_shared<const words::PageWords>(ocr::page_words(result));
+}
+
+std::string words_status(std::size_t count) {
+  return count == 0 ? std::string("No text was found on this page.") : fmt::format("Recognized {} words.", count);
+}
+
+// A capture never fails for want of text: the page is added and its status
+// says why it has none.
+Reading capture_reading(const OcrOutcome& outcome) {
+  if (!outcome) {
+    if (outcome.error().kind == ocr::OcrError::Kind::EngineMissing) {
+      return {"Text recognition is not installed; the scanned page is still ready.", std::nullopt, nullptr};
+    }
+    return {"Text could not be recognized; the scanned page is still ready.", std::nullopt, nullptr};
+  }
+  if (outcome->words.empty()) return {words_status(0), std::nullopt, nullptr};
+  return {words_status(outcome->words.size()), ocr::recognized_text(*outcome), placed_words(*outcome)};
+}
+
+OcrOutcome run(Recognizer* recognizer, const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height,
+               std::string_view language) {
+  if (!recognizer) return std::unexpected(ocr::OcrError::engine_missing());
+  const ocr::ImageView view{width, height, ocr::PixelFormat::Rgba8, {rgba, std::size_t{width} * height * 4}, 0};
+  return recognizer->recognize(view, language);
+}
+
+std::string os_error(int code) { return std::generic_category().message(code); }
+
+}  // namespace
+
+msg::ScanFinished capture_page(os_actions::printing::PrintingService& printing, Recognizer* recognizer,
+                               const ScanRequest& request) {
+  auto scanned = printing.scan_page(request.scanner_id, request.options);
+  if (!scanned) return {std::unexpected(std::move(scanned.error()))};
+  auto encoded = std::make_shared<const std::vector<std::uint8_t>>(std::move(*scanned));
+  auto image = decode_rgba(*encoded);
+  if (!image) return {std::unexpected(fmt::format("the scanned image could not be read: {}", image.error()))};
+  auto pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(image->pixels));
+  if (image->width == 0 || image->height == 0 || !holds_all_pixels(pixels, image->width, image->height)) {
+    return {std::unexpected(std::string("the scanned image's pixels did not match its size"))};
+  }
+  auto reading = capture_reading(run(recognizer, pixels->data(), image->width, image->height, request.language_code));
+  ScanPage page;
+  page.status = std::move(reading.status);
+  page.language = request.language_name;
+  page.text = std::move(reading.text);
+  page.words = std::move(reading.words);
+  page.encoded = std::move(encoded);
+  page.pixels = std::move(pixels);
+  page.width = image->width;
+  page.height = image->height;
+  return {std::move(page)};
+}
+
+msg::RecognitionFinished recognize_page(Recognizer* recognizer, const RecognitionJob& job) {
+  if (!holds_all_pixels(job.pixels, job.width, job.height)) {
+    return {job.identity, std::unexpected(std::string("The scanned page pixels were incomplete."))};
+  }
+  const auto outcome = run(recognizer, job.pixels->data(), job.width, job.height, language_code(job.language));
+  if (!outcome) return {job.identity, std::unexpected(std::string("Text could not be recognized on this page."))};
+  msg::Recognized recognized;
+  recognized.status = words_status(outcome->words.size());
+  std::string text = ocr::recognized_text(*outcome);
+  if (!ocr::text::trim(text).empty()) {
+    recognized.text = std::move(text);
+    recognized.words = placed_words(*outcome);
+  }
+  return {job.identity, std::move(recognized)};
+}
+
+os_actions::printing::Done write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+  // A new file is private to its owner; an existing one keeps its mode. A
+  // symbolic link is written through, like any editor does, and a file it
+  // makes gets the same 0600.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(os_error(errno));
+  os_actions::printing::Done result;
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      result = std::unexpected(n < 0 ? os_error(errno) : std::string("the file took no more bytes"));
+      break;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (result && ::fsync(fd) != 0) result = std::unexpected(os_error(errno));
+  // Some file systems report a failed write only when the file is closed.
+  if (::close(fd) != 0 && result) result = std::unexpected(os_error(errno));
+  return result;
+}
+
+}  // namespace pagora::scanning

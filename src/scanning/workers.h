@@ -1,0 +1,40 @@
+// The scanning workers' jobs: capture a page, read a page's text again,
+// write a file. Each is a plain function of owned or shared immutable
+// inputs, so tests call them directly and the operations run them on
+// worker threads.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "model/message.h"
+#include "os_actions/printing.h"
+#include "scanning/recognizer.h"
+
+namespace pagora::scanning {
+
+// Scan, decode (the format told by the bytes), RGBA, recognise. The page
+// keeps the delivered bytes unchanged; a recognition failure still gives a
+// page, whose status says so.
+msg::ScanFinished capture_page(os_actions::printing::PrintingService& printing, Recognizer* recognizer,
+                               const ScanRequest& request);
+
+// What the recognition worker gets: the page's language name, pixels and
+// size, and its identity (its encoded buffer, kept alive by this reference
+// so that no other buffer can ever take its address).
+struct RecognitionJob {
+  std::string language;
+  SharedBytes pixels;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  SharedBytes identity;
+};
+msg::RecognitionFinished recognize_page(Recognizer* recognizer, const RecognitionJob& job);
+
+// Creates (mode 0600 when new) or truncates `path`, writes every byte, syncs
+// contents and metadata, and closes the file on every path. Fails with the
+// operating system's reason, which callers never show.
+os_actions::printing::Done write_file(const std::string& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace pagora::scanning

@@ -1,0 +1,533 @@
+// The scanned document through the dispatcher: scanning, stepping through,
+// reordering, removing, rotating, cropping, recognising and copying, with
+// fakes for the service, the workers, the recogniser and the clipboard.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../surface/fakes.h"
+#include "fixtures/fixtures.h"
+#include "pages.h"
+#include "scanning/image.h"
+#include "service/workers.h"
+#include "vimo_ui/testing.h"
+
+namespace pagora::testing {
+namespace {
+
+using vimo_ui::CropSelection;
+using vimo_ui::testing::button_labels;
+using vimo_ui::testing::has_text;
+
+struct ScanFlow : ::testing::Test {
+  Rig rig;
+  std::unique_ptr<surface::Pagora> app = surface::Pagora::live(rig.collaborators());
+  vimo_ui::UpdateContext cx;
+
+  void SetUp() override {
+    rig.printing->scanners_result =
+        std::vector<printing::Scanner>{{"scanner0", "Studio scanner"}, {"scanner1", "Attic"}};
+    ASSERT_TRUE(rig.workers->run(service::kRefreshWorker));
+    settle();
+    send(msg::ShowScan{});
+  }
+  void settle() {
+    while (app->update(cx)) {
+    }
+  }
+  void send(Message m) {
+    app->sender.send(std::move(m));
+    settle();
+  }
+  // Appends pages as finished captures do.
+  void add_pages(std::initializer_list<ScanPage> pages) {
+    for (const auto& p : pages) send(msg::ScanFinished{p});
+  }
+  void add_tagged(int count) {
+    for (int i = 0; i < count; ++i) add_pages({traced_page(4, 3, static_cast<std::uint8_t>(i))});
+  }
+  // The tags of the pages in list order, and the selected one's.
+  std::vector<int> order() const {
+    std::vector<int> out;
+    for (const auto& p : app->scan_pages) out.push_back(p.pixels->at(2));
+    return out;
+  }
+  int current_tag() const { return app->current_page ? app->current_page->pixels->at(2) : -1; }
+  bool shows(std::string_view text) const { return has_text(*app->view, text); }
+  void dirty_crop() { app->crop_selection->set(CropSelection{0.1, 0.1, 0.9, 0.9}); }
+};
+
+TEST_F(ScanFlow, OpeningStartsAnEmptyDocumentWithTheFirstScannerAndKeepsTheChoices) {
+  EXPECT_EQ(app->selected_scanner, "scanner0");
+  EXPECT_TRUE(shows("No pages captured yet"));
+  add_tagged(2);
+  app->ocr_language->set(3);
+  app->notice = Notice{"t", "b", true};
+  send(msg::ShowScan{});
+  EXPECT_TRUE(app->scan_pages.empty());
+  EXPECT_FALSE(app->current_page);
+  EXPECT_FALSE(app->notice);
+  EXPECT_EQ(app->ocr_language->get(), 3u);
+
+  rig.printing->scanners_result = std::vector<printing::Scanner>{};
+  send(msg::Refresh{});
+  ASSERT_TRUE(rig.workers->run(service::kRefreshWorker));
+  settle();
+  send(msg::ShowScan{});
+  EXPECT_FALSE(app->selected_scanner);
+  EXPECT_EQ(button_labels(*app->view), (std::vector<std::string>{"Pagora", "Cancel"}));
+}
+
+TEST_F(ScanFlow, ScanReadsTheChoicesWhenItStartsAndAppendsTheCapturedPage) {
+  rig.printing->scan_result = image_file(30, 20, "PNG");
+  rig.recognizer->answer = words({"Hola", "mundo"});
+  app->scan_resolution->set(9);  // outside the table: 300 dpi
+  app->scan_colour->set(1);
+  app->scan_source->set(2);
+  app->ocr_language->set(3);
+  send(msg::SelectScanner{"scanner1"});
+  send(msg::StartScan{});
+  EXPECT_TRUE(app->scanning);
+  EXPECT_TRUE(shows("Scanning page…"));
+  EXPECT_TRUE(vimo_ui::testing::buttons_with_id(*app->view, "pagora.scan.start").empty());
+  ASSERT_EQ(rig.workers->names.back(), "vimo-scan-document");
+
+  app->ocr_language->set(0);  // too late for the running scan
+  dirty_crop();
+  ASSERT_TRUE(rig.workers->run(service::kScanWorker));
+  settle();
+  EXPECT_EQ(rig.printing->calls().back(), "scan scanner1");
+  EXPECT_EQ(rig.printing->last_scan_options, (printing::ScanOptions{300, 1, 2}));
+  EXPECT_EQ(rig.recognizer->languages(), std::vector<std::string>{"spa"});
+  EXPECT_FALSE(app->scanning);
+  ASSERT_EQ(app->scan_pages.size(), 1u);
+  const ScanPage& page = app->scan_pages[0];
+  EXPECT_EQ(page.language, "Spanish");
+  EXPECT_EQ(page.status, "Recognized 2 words.");
+  EXPECT_EQ(page.text, "Hola\nmundo");
+  EXPECT_EQ(*page.encoded, image_file(30, 20, "PNG"));
+  EXPECT_EQ(app->current_page->encoded, page.encoded);
+  EXPECT_EQ(app->crop_selection->get(), CropSelection{});
+  EXPECT_TRUE(shows("Page 1 of 1"));
+  EXPECT_TRUE(shows("Reading text as Spanish"));
+}
+
+TEST_F(ScanFlow, ANoScannerOrAFailedScanAddsNothing) {
+  send(msg::SelectScanner{"scanner0"});
+  app->selected_scanner.reset();
+  send(msg::StartScan{});
+  EXPECT_FALSE(app->scanning);
+  EXPECT_EQ(rig.workers->started.size(), 0u);
+
+  send(msg::SelectScanner{"scanner0"});
+  send(msg::StartScan{});
+  rig.printing->scan_result = std::unexpected("jammed");
+  ASSERT_TRUE(rig.workers->run(service::kScanWorker));
+  settle();
+  EXPECT_FALSE(app->scanning);
+  EXPECT_TRUE(app->scan_pages.empty());
+  EXPECT_EQ(app->notice,
+            (Notice{"Could not scan this page",
+                    "Check that the scanner is connected and the paper is positioned, then try again.", false}));
+  EXPECT_TRUE(shows("Could not scan this page"));
+  EXPECT_FALSE(shows("jammed"));
+}
+
+TEST_F(ScanFlow, SteppingAndMovingFollowTheSelectionAndAlwaysResetTheCrop) {
+  add_tagged(3);
+  struct Step {
+    Message message;
+    std::vector<int> order;
+    std::size_t selected;
+  };
+  const std::vector<Step> steps = {
+      {msg::NextPage{}, {0, 1, 2}, 2},                                                 // already the last page
+      {msg::MovePageLater{}, {0, 1, 2}, 2},                                            // the last page stays last
+      {msg::PreviousPage{}, {0, 1, 2}, 1},    {msg::MovePageEarlier{}, {1, 0, 2}, 0},  // the selection follows the page
+      {msg::PreviousPage{}, {1, 0, 2}, 0},                                             // already the first page
+      {msg::MovePageEarlier{}, {1, 0, 2}, 0}, {msg::MovePageLater{}, {0, 1, 2}, 1},   {msg::NextPage{}, {0, 1, 2}, 2},
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    dirty_crop();
+    send(steps[i].message);
+    SCOPED_TRACE(i);
+    EXPECT_EQ(order(), steps[i].order);
+    EXPECT_EQ(app->selected_index, steps[i].selected);
+    EXPECT_EQ(current_tag(), steps[i].order[steps[i].selected]);
+    EXPECT_EQ(app->crop_selection->get(), CropSelection{});
+  }
+}
+
+TEST_F(ScanFlow, RemovingSelectsTheNewLastPageAndTheLastRemovalReturnsToCapture) {
+  add_tagged(3);
+  send(msg::RemovePage{});
+  EXPECT_EQ(order(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(app->selected_index, 1u);
+  EXPECT_EQ(current_tag(), 1);
+  send(msg::PreviousPage{});
+  send(msg::RemovePage{});
+  EXPECT_EQ(order(), (std::vector<int>{1}));
+  EXPECT_EQ(app->selected_index, 0u);
+  dirty_crop();
+  send(msg::RemovePage{});
+  EXPECT_TRUE(app->scan_pages.empty());
+  EXPECT_EQ(app->selected_index, 0u);
+  EXPECT_FALSE(app->current_page);
+  EXPECT_EQ(app->crop_selection->get(), CropSelection{});
+  EXPECT_TRUE(shows("Choose the scanner and how this page should look"));
+  send(msg::RemovePage{});  // nothing left to remove
+  EXPECT_TRUE(app->scan_pages.empty());
+}
+
+TEST_F(ScanFlow, RotatingTurnsThePageMarksItsTextStaleAndKeepsTheFrame) {
+  ScanPage read = traced_page(1000, 600, 7);
+  read.words = std::make_shared<const words::PageWords>(words::PageWords{{"page", 1, 1, 10, 5, 0}});
+  add_pages({read});
+  app->notice = Notice{"old", "notice", false};
+  dirty_crop();
+  const auto before = app->scan_pages[0].encoded;
+  send(msg::RotatePage{});
+  const ScanPage& page = app->scan_pages[0];
+  EXPECT_EQ(page.width, 600u);
+  EXPECT_EQ(page.height, 1000u);
+  // Output (x, y) comes from input (y, height − 1 − x).
+  EXPECT_EQ(pixel_at(page, 0, 0), (Rgba{0, static_cast<std::uint8_t>(599), 7, 255}));
+  EXPECT_EQ(pixel_at(page, 599, 999), (Rgba{static_cast<std::uint8_t>(999), 0, 7, 255}));
+  EXPECT_NE(page.encoded, before);
+  EXPECT_TRUE(is_png(*page.encoded));
+  EXPECT_FALSE(page.text);
+  EXPECT_FALSE(page.words);
+  EXPECT_TRUE(page.text_stale);
+  EXPECT_EQ(page.status, "Text recognition needs updating after rotation.");
+  EXPECT_EQ(app->current_page->encoded, page.encoded);
+  EXPECT_FALSE(app->notice);
+  EXPECT_EQ(app->crop_selection->get(), (CropSelection{0.1, 0.1, 0.9, 0.9}));
+  EXPECT_TRUE(shows("Portrait page"));
+  EXPECT_TRUE(shows("Text recognition needs updating after rotation."));
+  EXPECT_TRUE(vimo_ui::testing::press(*app->view, "pagora.scan.recognize"));
+}
+
+TEST_F(ScanFlow, RotatingIncompletePixelsFailsAndLeavesThePage) {
+  ScanPage broken = traced_page(10, 10, 1);
+  broken.pixels = std::make_shared<const std::vector<std::uint8_t>>(10 * 10 * 4 - 1);
+  add_pages({broken});
+  send(msg::RotatePage{});
+  EXPECT_EQ(app->notice, (Notice{"Could not rotate this page", "scanned page pixels were incomplete", false}));
+  EXPECT_EQ(app->scan_pages[0].width, 10u);
+  EXPECT_EQ(app->scan_pages[0].text, "page 1");
+}
+
+TEST_F(ScanFlow, CroppingCutsTheFrameAndResetsIt) {
+  add_pages({traced_page(1000, 1000, 3)});
+  app->crop_selection->set(CropSelection{0.1, 0.2, 0.55, 0.7});
+  send(msg::ApplyCrop{});
+  const ScanPage& page = app->scan_pages[0];
+  EXPECT_EQ(page.width, 450u);
+  EXPECT_EQ(page.height, 500u);
+  EXPECT_EQ(pixel_at(page, 0, 0), (Rgba{100, 200, 3, 255}));
+  EXPECT_EQ(pixel_at(page, 449, 499), (Rgba{static_cast<std::uint8_t>(549), static_cast<std::uint8_t>(699), 3, 255}));
+  EXPECT_TRUE(is_png(*page.encoded));
+  EXPECT_EQ(page.status, "Text recognition needs updating after cropping.");
+  EXPECT_TRUE(page.text_stale);
+  EXPECT_EQ(app->current_page->width, 450u);
+  EXPECT_EQ(app->crop_selection->get(), CropSelection{});
+}
+
+TEST_F(ScanFlow, InvalidFramesAreRefusedAndTheWholePageIsNoCropAtAll) {
+  add_pages({traced_page(100, 100, 3)});
+  for (const CropSelection bad :
+       {CropSelection{0.2, 0.2, 0.24, 0.9}, CropSelection{-0.01, 0, 1, 1}, CropSelection{0, 0, 1, 1.01},
+        CropSelection{0, 0.5, 1, 0.52}, CropSelection{std::nan(""), 0, 1, 1}}) {
+    app->notice.reset();
+    app->crop_selection->set(bad);
+    send(msg::ApplyCrop{});
+    EXPECT_EQ(app->notice, (Notice{"Could not crop this page", "crop selection was invalid", false}));
+    EXPECT_EQ(app->scan_pages[0].width, 100u);
+    // The user's frame stays for them to fix.
+    EXPECT_EQ(app->crop_selection->get().top, bad.top);
+  }
+  app->crop_selection->set(CropSelection{});
+  app->notice = Notice{"kept", "as it was", true};
+  const vimo_ui::Widget* view = app->view.get();
+  send(msg::ApplyCrop{});
+  EXPECT_EQ(app->view.get(), view);  // not even a redraw
+  EXPECT_EQ(app->notice->title, "kept");
+}
+
+TEST_F(ScanFlow, EditingWithNoPageOnlyShowsTheScreen) {
+  for (Message m :
+       std::vector<Message>{msg::RotatePage{}, msg::RecognizeText{}, msg::CopyRecognizedText{}, msg::PreviousPage{},
+                            msg::NextPage{}, msg::MovePageEarlier{}, msg::MovePageLater{}}) {
+    send(std::move(m));
+  }
+  app->crop_selection->set(CropSelection{0.1, 0.1, 0.9, 0.9});
+  send(msg::ApplyCrop{});
+  EXPECT_TRUE(app->scan_pages.empty());
+  EXPECT_FALSE(app->notice);
+  EXPECT_TRUE(rig.workers->started.empty());
+  EXPECT_TRUE(shows("Choose the scanner and how this page should look"));
+}
+
+TEST_F(ScanFlow, RecognitionUsesThePagesOwnLanguageAndUpdatesItsText) {
+  add_pages({traced_page(40, 30, 1, "Spanish")});
+  send(msg::RotatePage{});
+  app->ocr_language->set(1);
+  send(msg::RecognizeText{});
+  EXPECT_TRUE(app->scan_pages[0].recognizing);
+  EXPECT_TRUE(shows("Updating recognized text…"));
+  EXPECT_TRUE(vimo_ui::testing::buttons_with_id(*app->view, "pagora.scan.recognize").empty());
+  send(msg::RecognizeText{});  // already running: no second run
+  ASSERT_EQ(rig.workers->started.size(), 1u);
+  EXPECT_EQ(rig.workers->started[0].name, "vimo-recognize-scanned-page");
+
+  rig.recognizer->answer = words({"Buenos", "días"});
+  ASSERT_TRUE(rig.workers->run(service::kRecognizeWorker));
+  settle();
+  EXPECT_EQ(rig.recognizer->languages().back(), "spa");
+  const ScanPage& page = app->scan_pages[0];
+  EXPECT_EQ(page.text, "Buenos\ndías");
+  ASSERT_TRUE(page.words);
+  EXPECT_EQ(page.words->size(), 2u);
+  EXPECT_EQ(page.words->at(1).text, "días");
+  EXPECT_EQ(page.status, "Recognized 2 words.");
+  EXPECT_FALSE(page.text_stale);
+  EXPECT_FALSE(page.recognizing);
+  EXPECT_EQ(app->current_page->text, page.text);
+  EXPECT_TRUE(shows("Buenos\ndías"));
+}
+
+TEST_F(ScanFlow, AResultForAnEditedPageIsDroppedAndTheTextStaysStale) {
+  add_pages({traced_page(40, 30, 1)});
+  send(msg::RotatePage{});
+  send(msg::RecognizeText{});
+  send(msg::RotatePage{});  // a new identity before the result is in
+  rig.recognizer->answer = words({"late"});
+  ASSERT_TRUE(rig.workers->run(service::kRecognizeWorker));
+  const vimo_ui::Widget* view = app->view.get();
+  settle();
+  EXPECT_EQ(app->view.get(), view);
+  EXPECT_FALSE(app->scan_pages[0].text);
+  EXPECT_TRUE(app->scan_pages[0].text_stale);
+  EXPECT_FALSE(app->scan_pages[0].recognizing);
+}
+
+TEST_F(ScanFlow, AResultForAnotherPageUpdatesItWithoutTouchingTheShownPage) {
+  add_tagged(2);
+  send(msg::PreviousPage{});
+  send(msg::RotatePage{});
+  send(msg::RecognizeText{});
+  send(msg::NextPage{});
+  rig.recognizer->answer = words({"first"});
+  ASSERT_TRUE(rig.workers->run(service::kRecognizeWorker));
+  settle();
+  EXPECT_EQ(app->scan_pages[0].text, "first");
+  EXPECT_EQ(current_tag(), 1);
+  EXPECT_EQ(app->current_page->text, "page 1");
+}
+
+TEST_F(ScanFlow, AFailedRecognitionKeepsTheTextAndSaysWhy) {
+  add_pages({traced_page(40, 30, 1)});
+  send(msg::RotatePage{});
+  send(msg::RecognizeText{});
+  rig.recognizer->answer = std::unexpected(ocr::OcrError::engine_missing());
+  ASSERT_TRUE(rig.workers->run(service::kRecognizeWorker));
+  settle();
+  EXPECT_EQ(app->notice, (Notice{"Text was not updated", "Text could not be recognized on this page.", false}));
+  const ScanPage& page = app->scan_pages[0];
+  EXPECT_FALSE(page.recognizing);
+  EXPECT_TRUE(page.text_stale);
+  EXPECT_EQ(page.status, "Text recognition needs updating after rotation.");
+  EXPECT_TRUE(vimo_ui::testing::press(*app->view, "pagora.scan.recognize"));
+}
+
+TEST_F(ScanFlow, CopyPutsTheWholeUntrimmedTextOnTheClipboard) {
+  ScanPage long_page = traced_page(4, 3, 1);
+  long_page.text = "  " + std::string(498, 'x');
+  add_pages({long_page});
+  send(msg::CopyRecognizedText{});
+  ASSERT_EQ(rig.clipboard->copied.size(), 1u);
+  EXPECT_EQ(rig.clipboard->copied[0], *long_page.text);
+  EXPECT_EQ(app->notice, (Notice{"Text copied", "Paste the recognized text into any app.", true}));
+
+  ScanPage blank = traced_page(4, 3, 2);
+  blank.text = " \n\t ";
+  add_pages({blank});
+  app->notice.reset();
+  send(msg::CopyRecognizedText{});
+  EXPECT_EQ(rig.clipboard->copied.size(), 1u);
+  EXPECT_FALSE(app->notice);
+}
+
+TEST_F(ScanFlow, ScanAnotherPageReturnsToCaptureKeepingThePages) {
+  add_tagged(2);
+  app->notice = Notice{"t", "b", true};
+  send(msg::ScanAnotherPage{});
+  EXPECT_FALSE(app->current_page);
+  EXPECT_FALSE(app->notice);
+  EXPECT_EQ(app->scan_pages.size(), 2u);
+  EXPECT_TRUE(shows("2 pages captured — new scans will be added"));
+  send(msg::ShowDashboard{});
+  EXPECT_EQ(app->scan_pages.size(), 2u);
+  EXPECT_EQ(screen_name(*app->view), "dashboard");
+}
+
+TEST_F(ScanFlow, ACaptureFinishingElsewhereBringsTheScanScreenBack) {
+  send(msg::StartScan{});
+  send(msg::ShowDashboard{});
+  EXPECT_FALSE(app->scanning);
+  rig.printing->scan_result = image_file(8, 8, "PNG");
+  ASSERT_TRUE(rig.workers->run(service::kScanWorker));
+  settle();
+  EXPECT_TRUE(shows("Review the page before saving it"));
+}
+
+// ---- Saving ----
+
+namespace fs = std::filesystem;
+
+struct SaveFlow : ScanFlow {
+  fs::path dir;
+  void SetUp() override {
+    ScanFlow::SetUp();
+    std::string templ = (fs::temp_directory_path() / "pagora-saving-XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    dir = templ;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Answers the open save picker and runs the save worker, if one started.
+  void pick(const fs::path& path) {
+    ASSERT_EQ(rig.portal->answers.size(), 1u);
+    rig.portal->answer({vimo_ui::PickAnswer::Picked{path.string()}});
+    settle();
+    if (rig.workers->run(service::kSaveWorker)) settle();
+  }
+  std::vector<std::uint8_t> read(const fs::path& p) const {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // A page captured from these file bytes.
+  void capture(std::vector<std::uint8_t> file) {
+    rig.printing->scan_result = std::move(file);
+    send(msg::StartScan{});
+    ASSERT_TRUE(rig.workers->run(service::kScanWorker));
+    settle();
+  }
+};
+
+TEST_F(SaveFlow, AnUneditedJpegPageIsExportedAsItsOwnBytesWhateverTheName) {
+  const auto jpeg = image_file(40, 30, "JPG");
+  capture(jpeg);
+  send(msg::SaveScannedPage{});
+  ASSERT_EQ(rig.portal->requests.size(), 1u);
+  const auto& request = rig.portal->requests[0];
+  EXPECT_EQ(request.kind, vimo_ui::PickRequest::Kind::Save);
+  EXPECT_EQ(request.title, "Save scanned page");
+  EXPECT_EQ(request.accept_label, "Save");
+  EXPECT_EQ(request.suggested_name, "Scanned page.png");
+  EXPECT_EQ(request.thread_name, "pagora-scan-save-picker");
+  send(msg::SaveScannedPage{});  // one picker at a time
+  EXPECT_EQ(rig.portal->requests.size(), 1u);
+
+  pick(dir / "receipt");
+  EXPECT_EQ(read(dir / "receipt.png"), jpeg);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "receipt.png").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(app->notice, (Notice{"Scanned page saved", "Saved receipt.png.", true}));
+  EXPECT_TRUE(shows("Saved receipt.png."));
+  EXPECT_FALSE(app->pending_refresh);  // a page is shown: no refresh
+
+  send(msg::SaveScannedPage{});
+  pick(dir / "receipt.jpeg");  // an extension of its own is kept
+  EXPECT_EQ(read(dir / "receipt.jpeg"), jpeg);
+}
+
+TEST_F(SaveFlow, ARotatedPageIsExportedAsPng) {
+  capture(image_file(40, 30, "JPG"));
+  send(msg::RotatePage{});
+  send(msg::SaveScannedPage{});
+  pick(dir / "turned");
+  const auto written = read(dir / "turned.png");
+  EXPECT_TRUE(is_png(written));
+  EXPECT_EQ(written, *app->scan_pages[0].encoded);
+  const auto decoded = scanning::decode_rgba(written);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->width, 30u);
+  EXPECT_EQ(decoded->height, 40u);
+}
+
+TEST_F(SaveFlow, ThePageWithNoBytesOrNoPageShownWritesNothing) {
+  add_pages({fixtures::sample_scanned_page()});  // its encoded bytes are empty
+  send(msg::SaveScannedPage{});
+  pick(dir / "nothing");
+  EXPECT_FALSE(fs::exists(dir / "nothing.png"));
+  EXPECT_TRUE(rig.workers->names.back() != service::kSaveWorker);
+
+  add_pages({traced_page(4, 3, 2)});
+  send(msg::SaveScannedPage{});
+  send(msg::ScanAnotherPage{});  // the page is no longer shown when the answer comes
+  pick(dir / "gone");
+  EXPECT_FALSE(fs::exists(dir / "gone.png"));
+  EXPECT_FALSE(app->notice);
+
+  send(msg::SaveScannedPage{});  // capture mode: nothing to export
+  EXPECT_TRUE(rig.portal->answers.empty());
+}
+
+TEST_F(SaveFlow, PickerFailuresCancellationsAndFailedWrites) {
+  add_tagged(1);
+  send(msg::SaveScannedDocument{});
+  ASSERT_EQ(rig.portal->requests.size(), 1u);
+  EXPECT_EQ(rig.portal->requests[0].title, "Save scanned document");
+  EXPECT_EQ(rig.portal->requests[0].suggested_name, "Scanned document.pdf");
+  EXPECT_EQ(rig.portal->requests[0].thread_name, "pagora-scan-document-save-picker");
+  rig.portal->answer({vimo_ui::PickAnswer::Cancelled{}});
+  settle();
+  EXPECT_FALSE(app->notice);
+  EXPECT_EQ(app->save_kind, surface::SaveKind::Page);
+
+  send(msg::SaveScannedDocument{});
+  rig.portal->answers.pop_front();  // the picker went away without answering
+  settle();
+  EXPECT_EQ(app->notice, (Notice{"Could not open the file picker", "Try saving the scanned page again.", false}));
+  EXPECT_TRUE(shows("Try saving the scanned page again."));
+
+  fs::create_directory(dir / "folder.pdf");
+  for (const fs::path& unwritable : {dir / "folder.pdf", fs::path("/"), dir / "..", dir / "no" / "such" / "folder"}) {
+    app->notice.reset();
+    send(msg::SaveScannedDocument{});
+    pick(unwritable);
+    EXPECT_EQ(app->notice, (Notice{"Could not save scanned document", "Choose another location and try again.", false}))
+        << unwritable;
+  }
+  EXPECT_FALSE(fs::exists(dir / "...pdf"));
+}
+
+TEST_F(SaveFlow, ANameThatIsNotTextIsCalledThePage) {
+  add_tagged(1);
+  send(msg::SaveScannedDocument{});
+  pick(dir / "\xff\xfe");
+  EXPECT_TRUE(fs::exists(dir / "\xff\xfe.pdf"));
+  EXPECT_EQ(app->notice, (Notice{"Scanned document saved", "Saved the page.", true}));
+}
+
+TEST_F(SaveFlow, TheDocumentGetsPdfAndItsNameInTheNotice) {
+  add_tagged(2);
+  send(msg::SaveScannedDocument{});
+  pick(dir / "Trip");
+  const auto pdf = read(dir / "Trip.pdf");
+  ASSERT_GT(pdf.size(), 8u);
+  EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 8), "%PDF-1.7");
+  EXPECT_EQ(app->notice, (Notice{"Scanned document saved", "Saved Trip.pdf.", true}));
+
+  std::ofstream(dir / "old.pdf") << std::string(pdf.size() * 3, 'z');
+  send(msg::SaveScannedDocument{});
+  pick(dir / "old.pdf");
+  EXPECT_EQ(read(dir / "old.pdf"), pdf);  // the longer old file left no tail
+}
+
+}  // namespace
+}  // namespace pagora::testing

@@ -1,0 +1,202 @@
+// Scanning end to end: SANE's test scanner in a private stack, the real
+// "tesseract", worker threads, and the save picker answered by a fake portal;
+// the saved PDF and page read back by real tools.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "../os_actions/sandbox_fixture.h"
+#include "../pdf/poppler_tools.h"
+#include "../surface/fakes.h"
+#include "os_actions/system_service.h"
+#include "pages.h"
+#include "scanning/image.h"
+#include "scanning/page_edit.h"
+#include "service/workers.h"
+
+namespace pagora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+using pdf::testing::run;
+
+std::vector<std::uint8_t> read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// "WxH" of every image in a PDF, in page order.
+std::vector<std::string> image_sizes(const fs::path& pdf) {
+  const auto list = run("pdfimages -list '" + pdf.string() + "'");
+  std::vector<std::string> sizes;
+  const std::regex line(R"(^\s*\d+\s+\d+\s+image\s+(\d+)\s+(\d+)\s)");
+  std::istringstream in(list.out);
+  for (std::string l; std::getline(in, l);) {
+    std::smatch m;
+    if (std::regex_search(l, m, line)) sizes.push_back(m[1].str() + "x" + m[2].str());
+  }
+  return sizes;
+}
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string templ = (fs::temp_directory_path() / "pagora-scan-flow-XXXXXX").string();
+    if (mkdtemp(templ.data())) path = templ;
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+struct LiveScanning : ::testing::Test {
+  std::shared_ptr<FakePortal> portal = std::make_shared<FakePortal>();
+  std::unique_ptr<surface::Pagora> app;
+  vimo_ui::UpdateContext cx;
+  TempDir dir;
+
+  void SetUp() override {
+    ASSERT_FALSE(dir.path.empty());
+    surface::Collaborators c;
+    c.printing = os_actions::printing::make_system_service();
+    c.workers = std::make_shared<service::ThreadStarter>();
+    c.portal = portal;
+    c.clipboard = std::make_shared<FakeClipboard>();
+    c.recognizer = std::make_shared<scanning::EngineRecognizer>();
+    app = surface::Pagora::live(std::move(c));
+  }
+  // Lets the root handle events until `done` holds, or fails after `limit`.
+  template <class Done>
+  ::testing::AssertionResult until(Done done, std::chrono::seconds limit = 60s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return ::testing::AssertionFailure() << "timed out";
+      if (!app->update(cx)) std::this_thread::sleep_for(5ms);
+    }
+    return ::testing::AssertionSuccess();
+  }
+  void send(Message m) {
+    app->sender.send(std::move(m));
+    while (app->update(cx)) {
+    }
+  }
+  ::testing::AssertionResult scan() {
+    const auto before = app->scan_pages.size();
+    send(msg::ScanAnotherPage{});
+    send(msg::StartScan{});
+    return until([&] { return !app->scanning; }) && app->scan_pages.size() == before + 1
+               ? ::testing::AssertionSuccess()
+               : ::testing::AssertionFailure() << "no page came: " << (app->notice ? app->notice->title : "");
+  }
+  ::testing::AssertionResult save(const fs::path& path, std::string_view success_title) {
+    if (portal->answers.size() != 1) return ::testing::AssertionFailure() << "no save picker open";
+    app->notice.reset();
+    portal->answer({vimo_ui::PickAnswer::Picked{path.string()}});
+    if (auto waited = until([&] { return app->notice.has_value(); }); !waited) return waited;
+    if (app->notice->title != success_title) return ::testing::AssertionFailure() << app->notice->title;
+    return ::testing::AssertionSuccess();
+  }
+};
+
+TEST_F(LiveScanning, TwoPagesScannedEditedAndSavedAsADocumentAndAPage) {
+  ASSERT_TRUE(until([&] { return app->snapshot.has_value(); }));
+  send(msg::ShowScan{});
+  ASSERT_TRUE(app->selected_scanner);
+  send(msg::SelectScanner{"test:0"});
+  app->scan_resolution->set(0);  // 150 dpi
+  app->scan_colour->set(0);
+  ASSERT_TRUE(scan());
+  app->scan_colour->set(1);  // grey
+  ASSERT_TRUE(scan());
+
+  const ScanPage colour = app->scan_pages[0];
+  const ScanPage grey = app->scan_pages[1];
+  for (const ScanPage& page : {colour, grey}) {
+    // A4 at 150 dpi; the test pictures hold no words, which the real engine says.
+    EXPECT_NEAR(page.width, 1240, 1);
+    EXPECT_NEAR(page.height, 1754, 1);
+    EXPECT_EQ(page.status, "No text was found on this page.");
+    EXPECT_TRUE(is_png(*page.encoded));
+  }
+  const auto has_colour = [](const ScanPage& page) {
+    for (std::size_t i = 0; i < page.pixels->size(); i += 4) {
+      if ((*page.pixels)[i] != (*page.pixels)[i + 1] || (*page.pixels)[i] != (*page.pixels)[i + 2]) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(has_colour(colour));
+  EXPECT_FALSE(has_colour(grey));
+
+  send(msg::RotatePage{});  // the grey page, shown last
+  send(msg::PreviousPage{});
+  const vimo_ui::CropSelection frame{0.1, 0.2, 0.6, 0.7};
+  app->crop_selection->set(frame);
+  send(msg::ApplyCrop{});
+  ASSERT_FALSE(app->notice) << app->notice->body;
+  const auto rect = scanning::crop_rect(frame, colour.width, colour.height);
+  ASSERT_TRUE(rect);
+  EXPECT_EQ(app->scan_pages[0].width, rect->width);
+  EXPECT_EQ(app->scan_pages[1].width, grey.height);
+
+  // Update the cropped page's text with the real engine, on a worker thread.
+  send(msg::RecognizeText{});
+  ASSERT_TRUE(until([&] { return !app->scan_pages[0].recognizing; }));
+  EXPECT_EQ(app->scan_pages[0].status, "No text was found on this page.");
+  EXPECT_FALSE(app->scan_pages[0].text_stale);
+
+  send(msg::SaveScannedDocument{});
+  ASSERT_TRUE(save(dir.path / "scan", "Scanned document saved"));
+  EXPECT_EQ(app->notice->body, "Saved scan.pdf.");
+  const fs::path pdf = dir.path / "scan.pdf";
+  const auto check = run("qpdf --check '" + pdf.string() + "'");
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_EQ(image_sizes(pdf), (std::vector<std::string>{fmt::format("{}x{}", rect->width, rect->height),
+                                                        fmt::format("{}x{}", grey.height, grey.width)}));
+
+  send(msg::SaveScannedPage{});
+  ASSERT_TRUE(save(dir.path / "page", "Scanned page saved"));
+  const auto exported = read(dir.path / "page.png");
+  EXPECT_EQ(exported, *app->scan_pages[0].encoded);
+  const auto decoded = scanning::decode_rgba(exported);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->width, rect->width);
+  EXPECT_EQ(decoded->height, rect->height);
+  EXPECT_EQ(decoded->pixels, *app->scan_pages[0].pixels);
+}
+
+TEST_F(LiveScanning, TheSavedDocumentCarriesEachPagesTextForReaders) {
+  ASSERT_TRUE(until([&] { return app->snapshot.has_value(); }));
+  send(msg::ShowScan{});
+  ScanPage first = traced_page(300, 400, 1);
+  first.text = "Travel receipt (café) \\ total";
+  ScanPage second = traced_page(500, 200, 2);
+  second.text = "Second page words";
+  ScanPage third = traced_page(100, 100, 3);
+  third.text.reset();
+  send(msg::ScanFinished{first});
+  send(msg::ScanFinished{second});
+  send(msg::ScanFinished{third});
+  send(msg::SaveScannedDocument{});
+  ASSERT_TRUE(save(dir.path / "texts.pdf", "Scanned document saved"));
+  const std::string pdf = (dir.path / "texts.pdf").string();
+  const auto check = run("qpdf --check '" + pdf + "'");
+  EXPECT_EQ(check.status, 0) << check.out;
+  const std::vector<std::string> texts = {*first.text, *second.text, ""};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const auto text = pdf::testing::extracted_text(pdf, static_cast<int>(i + 1));
+    const std::string found = std::regex_replace(text, std::regex(R"([\s\f]+$)"), "");
+    EXPECT_EQ(found, texts[i]) << "page " << i + 1;
+  }
+  EXPECT_EQ(image_sizes(pdf), (std::vector<std::string>{"300x400", "500x200", "100x100"}));
+}
+
+}  // namespace
+}  // namespace pagora::testing

@@ -1,0 +1,310 @@
+// The scanning jobs as plain functions: the choice tables, the crop
+// arithmetic, a page edit whose encoding fails, capture and recognition with
+// a recogniser whose answers the test sets, and writing files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "../surface/fakes.h"
+#include "pages.h"
+#include "scanning/choices.h"
+#include "scanning/page_edit.h"
+#include "scanning/workers.h"
+
+namespace pagora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using scanning::CropRect;
+using vimo_ui::CropSelection;
+
+TEST(Choices, EachIndexAndTheFallbackOfEveryTable) {
+  struct Case {
+    scanning::ScanChoices choices;
+    printing::ScanOptions options;
+    std::string code, name;
+  };
+  const std::vector<Case> cases = {
+      {{0, 0, 0, 0}, {150, 0, 0}, "eng", "English"},
+      {{1, 1, 1, 1}, {300, 1, 1}, "deu", "German"},
+      {{2, 2, 2, 2}, {600, 2, 2}, "fra", "French"},
+      {{1, 0, 0, 3}, {300, 0, 0}, "spa", "Spanish"},
+      {{9, 3, 3, 7}, {300, 0, 0}, "eng", "English"},
+      {{std::numeric_limits<std::uint32_t>::max(), 256, 257, 4}, {300, 0, 0}, "eng", "English"},
+  };
+  for (const auto& c : cases) {
+    const auto r = scanning::scan_request("s", c.choices);
+    EXPECT_EQ(r.options, c.options) << c.code;
+    EXPECT_EQ(r.language_code, c.code);
+    EXPECT_EQ(r.language_name, c.name);
+  }
+  for (auto [name, code] : {std::pair{"English", "eng"},
+                            {"German", "deu"},
+                            {"French", "fra"},
+                            {"Spanish", "spa"},
+                            {"Deutsch", "eng"},
+                            {"", "eng"}}) {
+    EXPECT_EQ(scanning::language_code(name), code) << name;
+  }
+}
+
+TEST(CropArithmetic, FramesBecomePixelRectanglesInsideThePage) {
+  struct Case {
+    const char* what;
+    CropSelection s;
+    std::uint32_t w, h;
+    CropRect rect;
+  };
+  const std::vector<Case> cases = {
+      {"the example", {0.1, 0.2, 0.55, 0.7}, 1000, 1000, {100, 200, 450, 500}},
+      {"edges round outwards", {0.101, 0.0, 0.999, 0.5}, 1000, 10, {101, 0, 898, 5}},
+      {"a sliver near the far edge keeps one pixel", {0.95, 0.95, 1, 1}, 10, 10, {9, 9, 1, 1}},
+      {"the smallest frame on a tiny page", {0.5, 0.5, 0.55, 0.55}, 3, 3, {1, 1, 1, 1}},
+      {"a one-pixel page", {0.2, 0.2, 0.8, 0.8}, 1, 1, {0, 0, 1, 1}},
+      {"the whole page", {0, 0, 1, 1}, 7, 5, {0, 0, 7, 5}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(scanning::crop_rect(c.s, c.w, c.h), c.rect) << c.what;
+  }
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const CropSelection bad :
+       {CropSelection{0.2, 0.2, 0.24, 0.9}, CropSelection{0.2, 0.2, 0.9, 0.2499}, CropSelection{-0.01, 0, 1, 1},
+        CropSelection{0, -1e-9, 1, 1}, CropSelection{0, 0, 1.0000001, 1}, CropSelection{0, 0, 1, 2},
+        CropSelection{0, 0, inf, 1}, CropSelection{0, 0, 1, std::nan("")}, CropSelection{0.9, 0, 0.1, 1}}) {
+    EXPECT_EQ(scanning::crop_rect(bad, 100, 100), std::unexpected(std::string("crop selection was invalid")))
+        << bad.left << " " << bad.top << " " << bad.right << " " << bad.bottom;
+  }
+}
+
+TEST(PageEdit, AFailedEncodeKeepsTheEditedPixelsButTheOldBytesAndText) {
+  ScanPage page = traced_page(6, 4, 1);
+  const auto old_bytes = page.encoded;
+  const auto refuse = [](const scanning::RgbaImage&) -> std::expected<std::vector<std::uint8_t>, std::string> {
+    return std::unexpected(std::string("disk on fire"));
+  };
+  EXPECT_EQ(scanning::rotate_right(page, refuse),
+            std::unexpected(std::string("could not update the scanned page: disk on fire")));
+  EXPECT_EQ(page.width, 4u);
+  EXPECT_EQ(page.height, 6u);
+  EXPECT_EQ(page.encoded, old_bytes);
+  EXPECT_EQ(page.text, "page 1");
+  EXPECT_FALSE(page.text_stale);
+
+  EXPECT_FALSE(scanning::crop(page, CropSelection{0, 0, 0.5, 1}, refuse));
+  EXPECT_EQ(page.width, 2u);
+  EXPECT_EQ(page.encoded, old_bytes);
+}
+
+TEST(PageEdit, PixelsShorterThanTheSizeAreRefusedEvenWhenTheProductOverflows) {
+  ScanPage page = traced_page(2, 2, 1);
+  page.width = 0x80000000u;
+  page.height = 0x80000000u;  // × 4 wraps to 0 in 64 bits
+  EXPECT_FALSE(scanning::holds_all_pixels(page));
+  EXPECT_EQ(scanning::rotate_right(page), std::unexpected(std::string("scanned page pixels were incomplete")));
+  page.pixels = nullptr;
+  page.width = page.height = 1;
+  EXPECT_EQ(scanning::crop(page, CropSelection{0, 0, 0.5, 0.5}),
+            std::unexpected(std::string("scanned page pixels were incomplete")));
+}
+
+// ---- Capture ----
+
+struct Capture : ::testing::Test {
+  FakePrinting printing;
+  FakeRecognizer recognizer;
+  ScanRequest request = scanning::scan_request("scanner0", {1, 0, 0, 2});
+
+  msg::ScanFinished capture(printing::Result<printing::ImageBytes> scanned) {
+    printing.scan_result = std::move(scanned);
+    return scanning::capture_page(printing, &recognizer, request);
+  }
+};
+
+TEST_F(Capture, KeepsTheDeliveredBytesWhateverTheirFormat) {
+  for (const char* format : {"PNG", "JPG", "PPM", "TIFF"}) {
+    const auto file = image_file(31, 17, format);
+    const auto done = capture(file);
+    ASSERT_TRUE(done.result) << format << ": " << done.result.error();
+    const ScanPage& page = *done.result;
+    EXPECT_EQ(*page.encoded, file) << format;
+    EXPECT_EQ(page.width, 31u);
+    EXPECT_EQ(page.height, 17u);
+    ASSERT_EQ(page.pixels->size(), 31u * 17u * 4u);
+    EXPECT_EQ(pixel_at(page, 30, 16).a, 255);
+    EXPECT_NEAR(pixel_at(page, 30, 16).r, 200, 3) << format;
+    EXPECT_EQ(page.language, "French");
+    EXPECT_FALSE(page.text_stale);
+    EXPECT_FALSE(page.recognizing);
+  }
+  EXPECT_EQ(recognizer.languages(), std::vector<std::string>(4, "fra"));
+}
+
+TEST_F(Capture, GarbageTruncatedOrFailedScansAreFailures) {
+  auto truncated = image_file(64, 64, "PNG");
+  truncated.resize(truncated.size() / 2);
+  std::vector<std::uint8_t> random(4096);
+  std::uint32_t state = 12345;
+  for (auto& b : random) b = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+  for (const auto& bytes : {printing::ImageBytes{}, random, truncated}) {
+    EXPECT_FALSE(capture(bytes).result) << bytes.size();
+  }
+  EXPECT_EQ(capture(std::unexpected("paper jam")).result, std::unexpected(std::string("paper jam")));
+  EXPECT_TRUE(recognizer.languages().empty());
+}
+
+TEST_F(Capture, TheRecognisersOutcomeGivesTheStatusAndTextButNeverFailsTheCapture) {
+  struct Case {
+    std::expected<ocr::OcrResult, ocr::OcrError> answer;
+    std::string status;
+    std::optional<std::string> text;
+  };
+  const std::vector<Case> cases = {
+      {std::unexpected(ocr::OcrError::engine_missing()),
+       "Text recognition is not installed; the scanned page is still ready.", std::nullopt},
+      {std::unexpected(ocr::OcrError::image_too_large()),
+       "Text could not be recognized; the scanned page is still ready.", std::nullopt},
+      {std::unexpected(ocr::OcrError::engine_failed("OCR engine timed out")),
+       "Text could not be recognized; the scanned page is still ready.", std::nullopt},
+      {ocr::OcrResult{}, "No text was found on this page.", std::nullopt},
+      {words({"Total"}), "Recognized 1 words.", "Total"},
+      {words({"Coffee", "12.40", "Monday"}), "Recognized 3 words.", "Coffee\n12.40\nMonday"},
+  };
+  const auto file = image_file(1, 1, "PNG");
+  for (const auto& c : cases) {
+    recognizer.answer = c.answer;
+    const auto done = capture(file);
+    ASSERT_TRUE(done.result);
+    EXPECT_EQ(done.result->status, c.status);
+    EXPECT_EQ(done.result->text, c.text);
+    // The words come with the text and only with it.
+    ASSERT_EQ(done.result->words != nullptr, c.text.has_value()) << c.status;
+    if (c.text) {
+      EXPECT_EQ(done.result->words->size(), c.answer->words.size());
+    }
+  }
+}
+
+TEST_F(Capture, WithoutARecogniserThePageSaysRecognitionIsNotInstalled) {
+  printing.scan_result = image_file(2, 2, "PNG");
+  const auto done = scanning::capture_page(printing, nullptr, request);
+  ASSERT_TRUE(done.result);
+  EXPECT_EQ(done.result->status, "Text recognition is not installed; the scanned page is still ready.");
+}
+
+TEST_F(Capture, APageBeyondTheRecognisersLimitsIsStillAdded) {
+  // The real recogniser refuses it before any engine runs.
+  scanning::EngineRecognizer engine;
+  printing.scan_result = image_file(10001, 4, "PNG");
+  const auto done = scanning::capture_page(printing, &engine, request);
+  ASSERT_TRUE(done.result);
+  EXPECT_EQ(done.result->width, 10001u);
+  EXPECT_EQ(done.result->status, "Text could not be recognized; the scanned page is still ready.");
+  EXPECT_FALSE(done.result->text);
+}
+
+// ---- Recognition ----
+
+TEST(Recognition, ReadsThePageInItsLanguageAndCarriesItsIdentity) {
+  FakeRecognizer recognizer;
+  const ScanPage page = traced_page(5, 4, 1);
+  struct Case {
+    std::string language;
+    std::expected<ocr::OcrResult, ocr::OcrError> answer;
+    std::string code;
+    std::expected<msg::Recognized, std::string> result;
+  };
+  const std::string failed = "Text could not be recognized on this page.";
+  const std::vector<Case> cases = {
+      {"Spanish", words({"Hola"}), "spa", msg::Recognized{.text = "Hola", .status = "Recognized 1 words."}},
+      {"German", ocr::OcrResult{}, "deu", msg::Recognized{.text = std::nullopt, .status = "No text was found on this page."}},
+      {"French", std::unexpected(ocr::OcrError::engine_missing()), "fra", std::unexpected(failed)},
+      {"Klingon", std::unexpected(ocr::OcrError::engine_failed("exit 1")), "eng", std::unexpected(failed)},
+  };
+  for (const auto& c : cases) {
+    recognizer.answer = c.answer;
+    const auto done =
+        scanning::recognize_page(&recognizer, {c.language, page.pixels, page.width, page.height, page.encoded});
+    EXPECT_EQ(done.image, page.encoded);
+    EXPECT_EQ(recognizer.languages().back(), c.code);
+    ASSERT_EQ(done.result.has_value(), c.result.has_value()) << c.language;
+    if (c.result) {
+      EXPECT_EQ(done.result->text, c.result->text);
+      EXPECT_EQ(done.result->status, c.result->status);
+    } else {
+      EXPECT_EQ(done.result.error(), c.result.error());
+    }
+  }
+  const auto short_pixels = std::make_shared<const std::vector<std::uint8_t>>(5 * 4 * 4 - 1);
+  const auto done = scanning::recognize_page(&recognizer, {"English", short_pixels, 5, 4, page.encoded});
+  EXPECT_EQ(done.result, std::unexpected(std::string("The scanned page pixels were incomplete.")));
+  EXPECT_EQ(recognizer.languages().size(), cases.size());
+}
+
+// ---- Writing files ----
+
+struct WriteFile : ::testing::Test {
+  fs::path dir;
+  void SetUp() override {
+    std::string templ = (fs::temp_directory_path() / "pagora-save-XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    dir = templ;
+  }
+  void TearDown() override {
+    fs::permissions(dir, fs::perms::owner_all);
+    fs::remove_all(dir);
+  }
+  static std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  static std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+  static unsigned mode(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0);
+    return st.st_mode & 07777;
+  }
+};
+
+TEST_F(WriteFile, ANewFileIsPrivateAndALongerOneLosesItsTail) {
+  const auto target = dir / "page.png";
+  ASSERT_TRUE(scanning::write_file(target, bytes("first version, rather long")));
+  EXPECT_EQ(mode(target), 0600u);
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_TRUE(scanning::write_file(target, bytes("short")));
+  EXPECT_EQ(read(target), "short");
+  EXPECT_EQ(mode(target), 0640u);  // an existing file keeps its mode
+  ASSERT_TRUE(scanning::write_file(target, {}));
+  EXPECT_EQ(read(target), "");
+}
+
+TEST_F(WriteFile, ASymbolicLinkIsWrittenThroughAndWhatItCreatesIsPrivate) {
+  const auto real = dir / "real.pdf";
+  std::ofstream(real) << "old contents that are longer";
+  fs::create_symlink(real, dir / "link.pdf");
+  ASSERT_TRUE(scanning::write_file(dir / "link.pdf", bytes("new")));
+  EXPECT_TRUE(fs::is_symlink(dir / "link.pdf"));
+  EXPECT_EQ(read(real), "new");
+
+  fs::create_symlink(dir / "made-by-link.pdf", dir / "dangling.pdf");
+  ASSERT_TRUE(scanning::write_file(dir / "dangling.pdf", bytes("x")));
+  EXPECT_EQ(mode(dir / "made-by-link.pdf"), 0600u);
+}
+
+TEST_F(WriteFile, FailuresAreReportedNotSwallowed) {
+  EXPECT_FALSE(scanning::write_file(dir, bytes("x")));                        // a folder
+  EXPECT_FALSE(scanning::write_file(dir / "missing" / "a.png", bytes("x")));  // no such folder
+  EXPECT_FALSE(scanning::write_file("/dev/full", bytes("x")));                // a full disk
+  EXPECT_FALSE(scanning::write_file("", bytes("x")));
+  if (::geteuid() != 0) {  // permissions do not stop root
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_FALSE(scanning::write_file(dir / "a.png", bytes("x")));
+  }
+}
+
+}  // namespace
+}  // namespace pagora::testing
