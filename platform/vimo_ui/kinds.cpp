@@ -43,6 +43,10 @@ void describe_container(const Container& c, json& j) {
   if (c.min_height) j["min_height"] = *c.min_height;
   if (c.fixed_width) j["fixed_width"] = *c.fixed_width;
   j["card_surface"] = c.card_surface;
+  if (c.padding) {
+    const Insets& p = *c.padding;
+    j["padding"] = {{"top", p.top}, {"right", p.right}, {"bottom", p.bottom}, {"left", p.left}};
+  }
 }
 
 void describe_spacer(const Spacer& s, json& j) { j["height"] = s.height ? json(*s.height) : json("flexible"); }

@@ -61,6 +61,15 @@ class Row : public Builtin<Kind::Row> {
   bool wrap = false;
 };
 
+// Space kept clear inside a box's edges, in px.
+struct Insets {
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  int left = 0;
+  friend bool operator==(const Insets&, const Insets&) = default;
+};
+
 class Container : public Builtin<Kind::Container> {
  public:
   std::optional<int> max_width;
@@ -68,6 +77,8 @@ class Container : public Builtin<Kind::Container> {
   std::optional<int> min_height;
   std::optional<int> fixed_width;
   bool card_surface = false;
+  // Absent: none, or the card's own padding on a card surface.
+  std::optional<Insets> padding;
 };
 
 class Spacer : public Builtin<Kind::Spacer> {

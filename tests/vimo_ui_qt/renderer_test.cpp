@@ -452,9 +452,7 @@ TEST(Layout, CardGridFitsAsManyColumnsAsTheWidthAllows) {
     int width;
     std::size_t columns;
   };
-  // A bare column gets the window's page margins (32 px each side), so
-  // these window widths leave 1036, 636 and 456 px for the grid.
-  for (const Case c : {Case{1100, 3}, Case{764, 2}, Case{520, 1}}) {
+  for (const Case c : {Case{1100, 3}, Case{700, 2}, Case{520, 1}}) {
     Screen screen(c.width, 600);
     auto grid = std::make_unique<CardGrid>();
     for (int i = 0; i < 5; ++i) grid->items.push_back(plain_card(body("Job " + std::to_string(i))));
@@ -497,6 +495,30 @@ TEST(Layout, PageFrameCentresAWidthLimitedContainer) {
   const int left = box->x();
   const int right = 1280 - box->geometry().right() - 1;
   EXPECT_NEAR(left, right, 2);
+}
+
+TEST(Layout, ContainerKeepsItsPaddingClearAndACardSurfaceItsOwn) {
+  struct Case {
+    const char* name;
+    std::optional<Insets> padding;
+    bool card;
+    QPoint child_at;
+  };
+  for (const Case c : {Case{"padding", Insets{.top = 24, .right = 32, .bottom = 24, .left = 32}, false, {32, 24}},
+                       Case{"card surface", std::nullopt, true, {20, 20}},
+                       Case{"padding on a card", Insets{.top = 4, .right = 4, .bottom = 4, .left = 8}, true, {8, 4}},
+                       Case{"neither", std::nullopt, false, {0, 0}}}) {
+    Screen screen(520, 400);
+    auto box = container(column(body("Inside")));
+    box->padding = c.padding;
+    box->card_surface = c.card;
+    screen.show(*box);
+    QWidget* inside = screen.renderer.widget_at(std::vector<std::size_t>{0});
+    ASSERT_NE(inside, nullptr) << c.name;
+    EXPECT_EQ(inside->pos(), c.child_at) << c.name;
+    const int right = c.padding ? c.padding->right : c.card ? 20 : 0;
+    EXPECT_EQ(inside->width(), 520 - c.child_at.x() - right) << c.name;
+  }
 }
 
 TEST(Widgets, ShowWhatTheTreeSays) {

@@ -62,6 +62,7 @@ struct ContainerBinding {
     std::optional<int> fixed_width;
     std::optional<int> min_height;
     bool card_surface = false;
+    std::optional<Insets> padding;
     friend bool operator==(const Limits&, const Limits&) = default;
   };
   struct Mounted : Node {
@@ -75,7 +76,7 @@ struct ContainerBinding {
   }
 
   static void apply(Mounted& n, const Container& c) {
-    const Limits limits{c.max_width, c.min_width, c.fixed_width, c.min_height, c.card_surface};
+    const Limits limits{c.max_width, c.min_width, c.fixed_width, c.min_height, c.card_surface, c.padding};
     if (n.shown == limits) return;
     QWidget* f = n.widget;
     int min_w = c.min_width.value_or(0);
@@ -85,10 +86,12 @@ struct ContainerBinding {
     f->setMaximumWidth(std::max(0, max_w));
     f->setMinimumHeight(std::max(0, c.min_height.value_or(0)));
     f->setSizePolicy(c.max_width ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Preferred);
-    if (!n.shown || n.shown->card_surface != c.card_surface) {
+    if (!n.shown || n.shown->card_surface != c.card_surface || n.shown->padding != c.padding) {
       static_cast<Surface*>(f)->set_look(c.card_surface ? Surface::Look::Card : Surface::Look::None);
-      n.box->setContentsMargins(c.card_surface ? QMargins(card_padding, card_padding, card_padding, card_padding)
-                                               : QMargins());
+      QMargins margins;
+      if (c.padding) margins = QMargins(c.padding->left, c.padding->top, c.padding->right, c.padding->bottom);
+      else if (c.card_surface) margins = QMargins(card_padding, card_padding, card_padding, card_padding);
+      n.box->setContentsMargins(margins);
     }
     // A width limit makes it fill a row up to that limit; a fixed width takes no spare width at all.
     n.grows_h = !c.fixed_width;
