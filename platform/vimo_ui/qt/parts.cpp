@@ -2,6 +2,7 @@
 #include "vimo_ui/qt/parts.h"
 
 #include "vimo_ui/qt/style.h"
+#include "vimo_ui/qt/text_label.h"
 
 namespace vimo_ui::qt {
 
@@ -13,7 +14,7 @@ QVBoxLayout* bare_column(QWidget* owner) {
 }
 
 QLabel* wrapped_label(QWidget* parent) {
-  auto* l = new QLabel(parent);
+  auto* l = new TextLabel(parent);
   l->setTextFormat(Qt::PlainText);
   l->setWordWrap(true);
   l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
