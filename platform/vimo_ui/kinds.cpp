@@ -146,6 +146,7 @@ std::string_view toggle_group_key(const ToggleGroup& g) { return g.control_id; }
 
 void describe_toggle_group(const ToggleGroup& g, json& j) {
   j["control_id"] = g.control_id;
+  j["label"] = g.label;
   j["labels"] = g.labels;
   if (g.cell) {
     const std::uint32_t index = g.cell->get();
@@ -159,6 +160,7 @@ void describe_toggle_group(const ToggleGroup& g, json& j) {
 void describe_crop_editor(const ImageCropEditor& e, json& j) {
   j["width"] = e.width;
   j["height"] = e.height;
+  j["label"] = e.label;
   if (e.cell) {
     const CropSelection s = e.cell->get();
     j["value"] = {{"left", number(s.left)},

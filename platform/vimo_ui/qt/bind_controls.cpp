@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 
 #include "vimo_ui/qt/binding.h"
+#include "vimo_ui/qt/crop_editor.h"
 #include "vimo_ui/qt/parts.h"
 #include "vimo_ui/qt/style.h"
 #include "vimo_ui/qt/views.h"
@@ -321,7 +322,7 @@ struct ToggleGroupBinding {
       n.labels = g.labels;
       rebuilt = true;
     }
-    n.widget->setAccessibleName(qs(g.control_id));
+    n.widget->setAccessibleName(qs(g.label.empty() ? g.control_id : g.label));
     n.cell = g.cell;
     if (g.cell && (rebuilt || n.seen.changed(g.cell))) {
       const auto [value, version] = g.cell->snapshot();
@@ -345,7 +346,7 @@ struct CropEditorBinding {
   static void create(Mounted& n, const ImageCropEditor&, QWidget* parent, const InputSink& input) {
     n.editor = new CropEditorView(parent);
     Mounted* m = &n;
-    n.editor->set_on_commit([m, &input](const CropSelection& s) {
+    n.editor->set_on_change([m, &input](const CropSelection& s) {
       if (!m->cell) return;
       write_cell(m->cell, m->seen, s, [m](const CropSelection& shown) { m->editor->set_selection(shown); });
       input();
@@ -354,11 +355,14 @@ struct CropEditorBinding {
   }
 
   static void apply(Mounted& n, const ImageCropEditor& e) {
+    const QString name = e.label.empty() ? QStringLiteral("Crop frame") : qs(e.label);
+    if (n.editor->accessibleName() != name) n.editor->setAccessibleName(name);
     if (e.rgba != n.pixels || e.width != n.width || e.height != n.height) {
       n.pixels = e.rgba;
       n.width = e.width;
       n.height = e.height;
-      n.editor->set_image(image_from_rgba(e.rgba.get(), e.width, e.height));
+      // The page is shown from the shared buffer itself, not a copy of it.
+      n.editor->set_image(image_over(e.rgba, e.width, e.height));
     }
     n.cell = e.cell;
     if (n.seen.changed(e.cell)) {

@@ -129,11 +129,13 @@ struct ImageBinding {
     n.widget = n.image;
   }
   static void apply(Mounted& n, const Image& i) {
+    const QString name = qs(i.label);
+    if (n.image->accessibleName() != name) n.image->setAccessibleName(name);
     if (i.rgba == n.pixels && i.width == n.width && i.height == n.height) return;
     n.pixels = i.rgba;
     n.width = i.width;
     n.height = i.height;
-    n.image->set_image(image_from_rgba(i.rgba.get(), i.width, i.height));
+    n.image->set_image(image_over(i.rgba, i.width, i.height));
   }
 };
 
