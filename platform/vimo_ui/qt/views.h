@@ -2,7 +2,6 @@
 // buttons, progress bars, an RGBA image scaled to its box, a page placeholder.
 #pragma once
 
-#include <functional>
 #include <optional>
 
 #include <QFrame>
