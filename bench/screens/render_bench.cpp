@@ -14,6 +14,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+
+#include <ctime>
 
 #include "samples.h"
 #include "screens/screens.h"
@@ -26,6 +29,42 @@ using namespace pagora;
 using Clock = std::chrono::steady_clock;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// This thread's CPU time: other processes on a busy machine do not inflate it.
+double cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Where a round's time goes: wall and CPU milliseconds of each phase.
+struct Phases {
+  static constexpr int count = 3;
+  double wall[count] = {};
+  double cpu[count] = {};
+  Clock::time_point wall_mark;
+  double cpu_mark = 0;
+  void start() {
+    wall_mark = Clock::now();
+    cpu_mark = cpu_ms();
+  }
+  // Ends phase i and starts the next.
+  void lap(int i) {
+    const auto now = Clock::now();
+    const double cpu = cpu_ms();
+    wall[i] += ms(now - wall_mark);
+    this->cpu[i] += cpu - cpu_mark;
+    wall_mark = now;
+    cpu_mark = cpu;
+  }
+  void report(benchmark::State& state, const char* const (&names)[count]) const {
+    const double n = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+    for (int i = 0; i < count; ++i) {
+      state.counters[std::string(names[i]) + "_ms"] = wall[i] / n;
+      state.counters[std::string(names[i]) + "_cpu_ms"] = cpu[i] / n;
+    }
+  }
+};
 
 struct Window {
   QWidget widget;
@@ -65,16 +104,22 @@ Build queue() {
 void mount(benchmark::State& state, const Build& build) {
   Window window;
   auto [tx, rx] = vimo_ui::channel<Message>();
+  Phases phases;
   for (auto _ : state) {
     auto renderer = std::make_unique<vimo_ui::qt::Renderer>(&window.widget);
+    phases.start();
     auto tree = build(tx, 0);
+    phases.lap(0);
     renderer->render(*tree);
+    phases.lap(1);
     window.settle();
+    phases.lap(2);
     state.PauseTiming();
     renderer.reset();
     QCoreApplication::processEvents();
     state.ResumeTiming();
   }
+  phases.report(state, {"build", "mount", "layout"});
 }
 
 // One mounted renderer: each round builds the screen again from the other
@@ -86,24 +131,17 @@ void rebuild(benchmark::State& state, const Build& build) {
   renderer.render(*build(tx, 0));
   window.settle();
   int round = 0;
-  double build_ms = 0, reconcile_ms = 0, layout_ms = 0;
+  Phases phases;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
+    phases.start();
     auto tree = build(tx, ++round);
-    const auto t1 = Clock::now();
+    phases.lap(0);
     renderer.render(*tree);
-    const auto t2 = Clock::now();
+    phases.lap(1);
     window.settle();
-    const auto t3 = Clock::now();
-    build_ms += ms(t1 - t0);
-    reconcile_ms += ms(t2 - t1);
-    layout_ms += ms(t3 - t2);
+    phases.lap(2);
   }
-  // Where a rebuild's time goes, per round.
-  const double n = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
-  state.counters["build_ms"] = build_ms / n;
-  state.counters["reconcile_ms"] = reconcile_ms / n;
-  state.counters["layout_ms"] = layout_ms / n;
+  phases.report(state, {"build", "reconcile", "layout"});
   state.counters["created"] = static_cast<double>(renderer.last_stats().created);
   state.counters["reused"] = static_cast<double>(renderer.last_stats().reused);
 }

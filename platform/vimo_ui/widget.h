@@ -2,6 +2,7 @@
 // and of the program's own widgets (the root, the dashboard card).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,6 +42,7 @@ enum class Kind : std::uint8_t {
   ToggleGroup,
   ImageCropEditor,
 };
+inline constexpr std::size_t kind_count = static_cast<std::size_t>(Kind::ImageCropEditor) + 1;
 
 std::string_view kind_label(Kind kind);
 // "vimo_ui::Column" and so on.

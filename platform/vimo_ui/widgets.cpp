@@ -1,64 +1,10 @@
-// Names, builders and the few behaviours of the built-in widget kinds.
+// Builders, enum names and the few behaviours of the built-in widget kinds.
 #include "vimo_ui/widgets.h"
 
 #include <algorithm>
 #include <charconv>
 
 namespace vimo_ui {
-
-std::string_view kind_label(Kind kind) {
-  switch (kind) {
-    case Kind::Custom: return "Custom";
-    case Kind::Column: return "Column";
-    case Kind::Row: return "Row";
-    case Kind::Container: return "Container";
-    case Kind::Spacer: return "Spacer";
-    case Kind::Scrollable: return "Scrollable";
-    case Kind::Card: return "Card";
-    case Kind::CardGrid: return "CardGrid";
-    case Kind::Banner: return "Banner";
-    case Kind::Button: return "Button";
-    case Kind::Text: return "Text";
-    case Kind::ProgressBar: return "ProgressBar";
-    case Kind::PagePreview: return "PagePreview";
-    case Kind::IconWidget: return "IconWidget";
-    case Kind::Image: return "Image";
-    case Kind::Divider: return "Divider";
-    case Kind::Dropdown: return "Dropdown";
-    case Kind::NumberInput: return "NumberInput";
-    case Kind::Toggle: return "Toggle";
-    case Kind::ToggleGroup: return "ToggleGroup";
-    case Kind::ImageCropEditor: return "ImageCropEditor";
-  }
-  return "Custom";
-}
-
-std::string_view builtin_type_name(Kind kind) {
-  switch (kind) {
-    case Kind::Custom: return "vimo_ui::Custom";
-    case Kind::Column: return "vimo_ui::Column";
-    case Kind::Row: return "vimo_ui::Row";
-    case Kind::Container: return "vimo_ui::Container";
-    case Kind::Spacer: return "vimo_ui::Spacer";
-    case Kind::Scrollable: return "vimo_ui::Scrollable";
-    case Kind::Card: return "vimo_ui::Card";
-    case Kind::CardGrid: return "vimo_ui::CardGrid";
-    case Kind::Banner: return "vimo_ui::Banner";
-    case Kind::Button: return "vimo_ui::Button";
-    case Kind::Text: return "vimo_ui::Text";
-    case Kind::ProgressBar: return "vimo_ui::ProgressBar";
-    case Kind::PagePreview: return "vimo_ui::PagePreview";
-    case Kind::IconWidget: return "vimo_ui::IconWidget";
-    case Kind::Image: return "vimo_ui::Image";
-    case Kind::Divider: return "vimo_ui::Divider";
-    case Kind::Dropdown: return "vimo_ui::Dropdown";
-    case Kind::NumberInput: return "vimo_ui::NumberInput";
-    case Kind::Toggle: return "vimo_ui::Toggle";
-    case Kind::ToggleGroup: return "vimo_ui::ToggleGroup";
-    case Kind::ImageCropEditor: return "vimo_ui::ImageCropEditor";
-  }
-  return "vimo_ui::Custom";
-}
 
 std::string_view icon_role_name(IconRole role) {
   switch (role) {

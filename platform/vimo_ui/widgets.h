@@ -61,6 +61,15 @@ class Row : public Builtin<Kind::Row> {
   bool wrap = false;
 };
 
+// Space kept clear inside a box's edges, in px.
+struct Insets {
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  int left = 0;
+  friend bool operator==(const Insets&, const Insets&) = default;
+};
+
 class Container : public Builtin<Kind::Container> {
  public:
   std::optional<int> max_width;
@@ -68,6 +77,8 @@ class Container : public Builtin<Kind::Container> {
   std::optional<int> min_height;
   std::optional<int> fixed_width;
   bool card_surface = false;
+  // Absent: none, or the card's own padding on a card surface.
+  std::optional<Insets> padding;
 };
 
 class Spacer : public Builtin<Kind::Spacer> {
@@ -144,6 +155,7 @@ class IconWidget : public Builtin<Kind::IconWidget> {
   int size_px = 24;
 };
 
+// An RGBA picture at its own size, scaled down to fit its box.
 class Image : public Builtin<Kind::Image> {
  public:
   std::string label;  // what the picture shows, for assistive technology
@@ -189,11 +201,13 @@ class Toggle : public Builtin<Kind::Toggle> {
   LocalState<bool> cell;
 };
 
+// A segmented control: one segment per label, the chosen index in its cell.
 class ToggleGroup : public Builtin<Kind::ToggleGroup> {
  public:
   std::string control_id;
   std::vector<std::string> labels;
   LocalState<std::uint32_t> cell;
+  std::string label;  // names the group for assistive technology; the control id when empty
 
   // Writes the index when it names a segment.
   bool select(std::uint32_t index);
@@ -201,12 +215,15 @@ class ToggleGroup : public Builtin<Kind::ToggleGroup> {
   vimo_actions::InvokeResult perform_control_action(std::string_view control_id, std::string_view argument_json) override;
 };
 
+// A page with a crop frame the user moves; the frame, in fractions of the
+// page, is written into its cell as it moves.
 class ImageCropEditor : public Builtin<Kind::ImageCropEditor> {
  public:
-  Pixels rgba;
+  Pixels rgba;  // width * height * 4 bytes
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   LocalState<CropSelection> cell;
+  std::string label;  // names the editor for assistive technology; "Crop frame" when empty
 };
 
 // ---- Builders: a tree reads like its screen. ----

@@ -41,6 +41,12 @@ WidgetPtr page_frame(WidgetPtr content, int width) {
   return row(flex_space(), std::move(limited), flex_space());
 }
 
+WidgetPtr page_margins(WidgetPtr content) {
+  auto padded = container(std::move(content));
+  padded->padding = Insets{.top = 24, .right = 32, .bottom = 24, .left = 32};
+  return padded;
+}
+
 WidgetPtr back_bar(std::string title, std::string subtitle, const MessageSender& sender) {
   return column(icon_button(IconRole::Back, "pagora.back", "Pagora", sender, msg::ShowDashboard{}), space(14),
                 heading(std::move(title), 28), secondary(std::move(subtitle)));

@@ -42,6 +42,9 @@ std::unique_ptr<vimo_ui::Button> plain_button(std::string control_id, std::strin
 
 // Row(flexible space, width-limited container holding content, flexible space).
 WidgetPtr page_frame(WidgetPtr content, int width);
+// The page's margins around a screen that has no page frame of its own, so
+// that it does not sit flush against the window's edges.
+WidgetPtr page_margins(WidgetPtr content);
 WidgetPtr back_bar(std::string title, std::string subtitle, const MessageSender& sender);
 WidgetPtr app_header(std::string subtitle);
 WidgetPtr notice_banner(const Notice& notice);

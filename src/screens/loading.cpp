@@ -9,24 +9,25 @@ namespace pagora::screens {
 using namespace vimo_ui;
 
 WidgetPtr loading_screen() {
-  return column(app_header("Checking printers and documents"), space(32),
-                titled_card("Getting things ready", nullptr,
-                            column(body("Looking for printers, scanners, and unfinished documents."), space(16),
-                                   progress_bar(std::nullopt, "Loading Pagora"))));
+  return page_margins(column(app_header("Checking printers and documents"), space(32),
+                             titled_card("Getting things ready", nullptr,
+                                         column(body("Looking for printers, scanners, and unfinished documents."),
+                                                space(16), progress_bar(std::nullopt, "Loading Pagora")))));
 }
 
 WidgetPtr first_run_screen() {
   auto buttons = row(plain_button("pagora.add.first", "Find printers"), plain_button("pagora.help", "Connection help"));
-  return column(app_header("Print and scan without digging through settings"), space(36),
-                titled_card("Set up your first printer", nullptr,
-                            column(heading("Nearby printers appear automatically", 18),
-                                   body("Choose Find printers and we\u2019ll guide you. Drivers and network details "
-                                        "stay out of the way unless you need them."),
-                                   space(18), std::move(buttons))),
-                space(18),
-                titled_card("Already have a document?", nullptr,
-                            body("Open it and choose Print, or drop it here to preview pages and finishing options "
-                                 "before anything is sent.")));
+  return page_margins(
+      column(app_header("Print and scan without digging through settings"), space(36),
+             titled_card("Set up your first printer", nullptr,
+                         column(heading("Nearby printers appear automatically", 18),
+                                body("Choose Find printers and we\u2019ll guide you. Drivers and network details "
+                                     "stay out of the way unless you need them."),
+                                space(18), std::move(buttons))),
+             space(18),
+             titled_card("Already have a document?", nullptr,
+                         body("Open it and choose Print, or drop it here to preview pages and finishing options "
+                              "before anything is sent."))));
 }
 
 std::vector<std::string> failed_categories(const ServiceSnapshot& snapshot, bool printers, bool documents,

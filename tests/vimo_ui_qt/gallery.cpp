@@ -100,13 +100,21 @@ WidgetPtr gallery_screen(const Sender<std::string>& sender, const Cells& cells, 
 
   auto resolution = std::make_unique<ToggleGroup>();
   resolution->control_id = "gallery.resolution";
+  resolution->label = "Resolution";
   resolution->labels = {"150 dpi", "300 dpi", "600 dpi"};
   resolution->cell = cells.resolution;
+
+  auto language = std::make_unique<ToggleGroup>();
+  language->control_id = "gallery.language";
+  language->label = "Text language";
+  language->labels = {"English", "Deutsch", "Fran\u00e7ais", "Espa\u00f1ol"};
+  language->cell = cells.language;
 
   auto settings_card = titled_card("Print settings", nullptr,
                                    column(std::move(dropdown), space(14), std::move(copies), space(14),
                                           std::move(two_sided), space(14), secondary("Resolution"), space(6),
-                                          std::move(resolution)));
+                                          std::move(resolution), space(14), secondary("Text language"), space(6),
+                                          std::move(language)));
 
   auto grid = std::make_unique<CardGrid>();
   grid->items.push_back(std::move(printer_card));
@@ -117,12 +125,25 @@ WidgetPtr gallery_screen(const Sender<std::string>& sender, const Cells& cells, 
   picture->width = 240;
   picture->height = 160;
   picture->rgba = sample_pixels(240, 160);
+  picture->label = "Sample picture";
+
+  // A picture larger than its box is scaled down to fit, keeping its shape.
+  auto large = std::make_unique<Image>();
+  large->width = 1200;
+  large->height = 600;
+  large->rgba = sample_pixels(1200, 600);
+  large->label = "Large sample picture";
+  auto large_box = container(std::move(large));
+  large_box->fixed_width = 200;
 
   auto crop = std::make_unique<ImageCropEditor>();
   crop->width = 240;
   crop->height = 320;
   crop->rgba = sample_pixels(240, 320);
   crop->cell = cells.crop;
+  crop->label = "Sample page crop";
+  auto pictures = row(std::move(picture), std::move(large_box), std::move(crop));
+  pictures->wrap = true;
 
   auto boxed = container(column(heading("A card surface", 17), space(6),
                                 body("A container drawn as a card, at least 200 px wide. Long text wraps onto "
@@ -137,7 +158,7 @@ WidgetPtr gallery_screen(const Sender<std::string>& sender, const Cells& cells, 
       banner(Tone::Error, "Could not print", std::nullopt), space(20), heading("Buttons", 19), space(10),
       std::move(buttons), space(20), heading("Icons", 19), space(10), std::move(icons), space(20),
       heading("Cards", 19), space(10), std::move(grid), space(20), divider(), space(20), heading("Images", 19),
-      space(10), row(std::move(picture), std::move(crop)), space(20), std::move(boxed), space(20),
+      space(10), std::move(pictures), space(20), std::move(boxed), space(20),
       body("Last event: " + last_event));
 
   return row(flex_space(), limited(scrollable(std::move(page)), 1120), flex_space());
@@ -177,7 +198,7 @@ void GalleryRoot::rebuild() { screen_ = gallery_screen(sender_, cells_, last_eve
 launch::LaunchRecord gallery_record() {
   launch::LaunchRecord record;
   record.app_id = "org.vimo.gallery";
-  record.fixture_names = {"narrow", "working", "tall"};
+  record.fixture_names = {"narrow", "working", "tall", "narrow-tall"};
   record.live = [] { return WidgetPtr(std::make_unique<GalleryRoot>()); };
   record.preview = [](const launch::LaunchContext& ctx) {
     launch::PreviewRoot out;
@@ -187,7 +208,8 @@ launch::LaunchRecord gallery_record() {
   };
   record.window_size = [](const launch::LaunchContext& ctx) {
     if (ctx.fixture && *ctx.fixture == "narrow") return launch::WindowSize{520, 820};
-    if (ctx.fixture && *ctx.fixture == "tall") return launch::WindowSize{1280, 1700};
+    if (ctx.fixture && *ctx.fixture == "tall") return launch::WindowSize{1280, 1840};
+    if (ctx.fixture && *ctx.fixture == "narrow-tall") return launch::WindowSize{520, 2840};
     return launch::WindowSize{1280, 800};
   };
   record.may_close = [] { return true; };

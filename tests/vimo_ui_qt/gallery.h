@@ -19,6 +19,7 @@ struct Cells {
   vimo_ui::LocalState<double> copies = vimo_ui::local_state(1.0);
   vimo_ui::LocalState<bool> two_sided = vimo_ui::local_state(false);
   vimo_ui::LocalState<std::uint32_t> resolution = vimo_ui::local_state<std::uint32_t>(1);
+  vimo_ui::LocalState<std::uint32_t> language = vimo_ui::local_state<std::uint32_t>(0);
   vimo_ui::LocalState<vimo_ui::CropSelection> crop = vimo_ui::local_state(vimo_ui::CropSelection{0.1, 0.1, 0.9, 0.85});
 };
 
@@ -58,8 +59,9 @@ class GalleryRoot : public vimo_ui::Widget {
 };
 
 // The launch record of the gallery program: fixture "narrow" opens a
-// 520 x 820 window, "tall" one of 1280 x 1700 that shows the whole gallery,
-// "working" starts a worker that answers after 400 ms.
+// 520 x 820 window, "tall" and "narrow-tall" windows 1280 and 520 px wide
+// tall enough to show the whole gallery, "working" starts a worker that
+// answers after 400 ms.
 vimo_ui::launch::LaunchRecord gallery_record();
 
 }  // namespace gallery

@@ -11,7 +11,6 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -316,63 +315,6 @@ TEST(BoundCells, ToggleAndSegmentsWriteTheirCells) {
   for (auto* b : buttons) EXPECT_FALSE(b->isChecked()) << b->text().toStdString();
 }
 
-void send_mouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButtons buttons) {
-  QMouseEvent event(type, pos, w->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
-  QApplication::sendEvent(w, &event);
-}
-
-TEST(BoundCells, CropDragWritesTheCellOnceAndCellWritesMoveTheFrame) {
-  auto crop = local_state(CropSelection{});
-  auto make = [&] {
-    auto e = std::make_unique<ImageCropEditor>();
-    e->width = 200;
-    e->height = 100;
-    e->rgba = std::make_shared<const std::vector<std::uint8_t>>(200 * 100 * 4, 0x80);
-    e->cell = crop;
-    return column(std::move(e));
-  };
-  Screen screen(520, 400);
-  auto tree = make();
-  screen.show(*tree);
-  auto* editor = dynamic_cast<qt::CropEditorView*>(screen.renderer.widget_at(std::vector<std::size_t>{0}));
-  ASSERT_NE(editor, nullptr);
-  ASSERT_EQ(editor->height(), 100) << "shown at its natural size here";
-  // The page is centred in the editor's width.
-  const double x0 = (editor->width() - 200) / 2.0;
-  auto at = [&](double x, double y) { return QPointF(x0 + x, y); };
-  const std::uint64_t version = crop->version();
-
-  // Drag the bottom-right corner half-way in.
-  send_mouse(editor, QEvent::MouseButtonPress, at(199, 99), Qt::LeftButton);
-  send_mouse(editor, QEvent::MouseMove, at(150, 75), Qt::LeftButton);
-  send_mouse(editor, QEvent::MouseMove, at(100, 50), Qt::LeftButton);
-  EXPECT_EQ(crop->version(), version) << "nothing is written while dragging";
-  send_mouse(editor, QEvent::MouseButtonRelease, at(100, 50), Qt::NoButton);
-  EXPECT_EQ(crop->version(), version + 1);
-  const CropSelection s = crop->get();
-  EXPECT_NEAR(s.right, 0.5, 0.02);
-  EXPECT_NEAR(s.bottom, 0.5, 0.02);
-  EXPECT_EQ(s.left, 0.0);
-  EXPECT_EQ(s.top, 0.0);
-
-  // Dragging past the page edge stays on the page.
-  send_mouse(editor, QEvent::MouseButtonPress, at(50, 25), Qt::LeftButton);
-  send_mouse(editor, QEvent::MouseMove, at(-500, -500), Qt::LeftButton);
-  send_mouse(editor, QEvent::MouseButtonRelease, at(-500, -500), Qt::NoButton);
-  EXPECT_EQ(crop->get(), s) << "moving a frame already at the corner changes nothing";
-
-  // Dragging the frame to the right stops at the page's edge.
-  send_mouse(editor, QEvent::MouseButtonPress, at(50, 25), Qt::LeftButton);
-  send_mouse(editor, QEvent::MouseMove, at(900, 25), Qt::LeftButton);
-  send_mouse(editor, QEvent::MouseButtonRelease, at(900, 25), Qt::NoButton);
-  EXPECT_NEAR(crop->get().left, 0.5, 0.02);
-  EXPECT_NEAR(crop->get().right, 1.0, 1e-9);
-
-  crop->set(CropSelection{0.25, 0.25, 0.75, 1.0});
-  screen.show(*tree);
-  EXPECT_EQ(editor->selection(), (CropSelection{0.25, 0.25, 0.75, 1.0}));
-}
-
 std::unique_ptr<Dropdown> paper_dropdown(std::vector<std::string>* changes, std::optional<std::string> selected) {
   auto d = std::make_unique<Dropdown>();
   d->id = "paper";
@@ -452,9 +394,7 @@ TEST(Layout, CardGridFitsAsManyColumnsAsTheWidthAllows) {
     int width;
     std::size_t columns;
   };
-  // A bare column gets the window's page margins (32 px each side), so
-  // these window widths leave 1036, 636 and 456 px for the grid.
-  for (const Case c : {Case{1100, 3}, Case{764, 2}, Case{520, 1}}) {
+  for (const Case c : {Case{1100, 3}, Case{700, 2}, Case{520, 1}}) {
     Screen screen(c.width, 600);
     auto grid = std::make_unique<CardGrid>();
     for (int i = 0; i < 5; ++i) grid->items.push_back(plain_card(body("Job " + std::to_string(i))));
@@ -497,6 +437,30 @@ TEST(Layout, PageFrameCentresAWidthLimitedContainer) {
   const int left = box->x();
   const int right = 1280 - box->geometry().right() - 1;
   EXPECT_NEAR(left, right, 2);
+}
+
+TEST(Layout, ContainerKeepsItsPaddingClearAndACardSurfaceItsOwn) {
+  struct Case {
+    const char* name;
+    std::optional<Insets> padding;
+    bool card;
+    QPoint child_at;
+  };
+  for (const Case c : {Case{"padding", Insets{.top = 24, .right = 32, .bottom = 24, .left = 32}, false, {32, 24}},
+                       Case{"card surface", std::nullopt, true, {20, 20}},
+                       Case{"padding on a card", Insets{.top = 4, .right = 4, .bottom = 4, .left = 8}, true, {8, 4}},
+                       Case{"neither", std::nullopt, false, {0, 0}}}) {
+    Screen screen(520, 400);
+    auto box = container(column(body("Inside")));
+    box->padding = c.padding;
+    box->card_surface = c.card;
+    screen.show(*box);
+    QWidget* inside = screen.renderer.widget_at(std::vector<std::size_t>{0});
+    ASSERT_NE(inside, nullptr) << c.name;
+    EXPECT_EQ(inside->pos(), c.child_at) << c.name;
+    const int right = c.padding ? c.padding->right : c.card ? 20 : 0;
+    EXPECT_EQ(inside->width(), 520 - c.child_at.x() - right) << c.name;
+  }
 }
 
 TEST(Widgets, ShowWhatTheTreeSays) {

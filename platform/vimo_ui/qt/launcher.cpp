@@ -22,8 +22,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "vimo_ui/kinds.h"
 #include "vimo_ui/launch.h"
-#include "vimo_ui/qt/describe.h"
 #include "vimo_ui/qt/host.h"
 #include "vimo_ui/qt/style.h"
 
@@ -246,7 +246,7 @@ int run_or_exit(LaunchRecord record, int argc, char** argv) {
     if (options->settle) settle(host, *options->settle);
     flush_events();
     if (options->describe) {
-      const std::string json = qt::describe_json(*host.root());
+      const std::string json = describe_json(*host.root());
       std::fwrite(json.data(), 1, json.size(), stdout);
       std::fputc('\n', stdout);
       end_process(std::fflush(stdout) == 0 ? 0 : 1);

@@ -2,7 +2,9 @@
 // trees. Screens are rebuilt whole on every change; the renderer matches each
 // new tree against the mounted one (by kind and position, by control id where
 // a node has one) and updates the matched Qt widgets in place, so that focus,
-// scroll position, half-typed input and open popups survive a rebuild.
+// scroll position, half-typed input and open popups survive a rebuild. What
+// each kind makes and shows is its binding's (binding.h); the renderer walks,
+// matches and places.
 #pragma once
 
 #include <cstddef>
@@ -50,14 +52,14 @@ class Renderer {
  private:
   std::unique_ptr<Node> create(const Widget& w, QWidget* parent);
   void update(Node& node, const Widget& w);
-  void apply(Node& node, const Widget& w);
   void reconcile_children(Node& node, const Widget& w);
   void place_children(Node& node);
   void drop(std::unique_ptr<Node> node);
-  void input_happened();
 
   QWidget* frame_;
   std::function<void()> on_input_;
+  // What controls call after a user's input; outlives every mounted widget.
+  std::function<void()> input_;
   std::unique_ptr<Node> root_;
   Stats stats_;
 };

@@ -56,6 +56,13 @@ QByteArray icon_source(IconRole role) {
 
 QPixmap icon_pixmap(IconRole role, int size_px, const QColor& color, qreal device_pixel_ratio) {
   const int side = std::max(1, size_px);
+  // Drawn once per role, size, colour and pixel ratio: a screen shows the
+  // same few icons many times (one per printer card), and drawing the SVG
+  // was a tenth of mounting the dashboard.
+  static QHash<QString, QPixmap> drawn;
+  const QString key =
+      QStringLiteral("%1/%2/%3/%4").arg(static_cast<int>(role)).arg(side).arg(color.name()).arg(device_pixel_ratio);
+  if (const auto it = drawn.constFind(key); it != drawn.constEnd()) return *it;
   QByteArray svg = icon_source(role);
   // The artwork is drawn in one ink colour; swap it for the wanted one.
   svg.replace("#1f2937", color.name().toLatin1());
@@ -68,6 +75,7 @@ QPixmap icon_pixmap(IconRole role, int size_px, const QColor& color, qreal devic
     painter.setRenderHint(QPainter::Antialiasing);
     renderer.render(&painter, QRectF(0, 0, side, side));
   }
+  drawn.insert(key, pixmap);
   return pixmap;
 }
 

@@ -1,8 +1,7 @@
-// Painted widgets for the kinds Qt has no ready widget for: an RGBA image
-// scaled to its width, a page placeholder, and a crop editor.
+// Painted widgets for the kinds Qt has no ready widget for: surfaces,
+// buttons, progress bars, an RGBA image scaled to its box, a page placeholder.
 #pragma once
 
-#include <functional>
 #include <optional>
 
 #include <QFrame>
@@ -12,7 +11,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "vimo_ui/local_state.h"
+#include "vimo_ui/widgets.h"
 
 namespace vimo_ui::qt {
 
@@ -76,10 +75,13 @@ class ProgressView : public QWidget {
   QTimer sweep_;
 };
 
-// Copies an RGBA buffer (width * height * 4 bytes) into an image; a null
-// image when the buffer is missing or shorter than the sizes claim.
-QImage image_from_rgba(const std::vector<std::uint8_t>* rgba, std::uint32_t width, std::uint32_t height);
+// An image over a shared RGBA buffer (width * height * 4 bytes), without
+// copying it: the image keeps the buffer alive and never writes to it. A
+// null image when the buffer is missing or shorter than the sizes claim.
+QImage image_over(const Pixels& rgba, std::uint32_t width, std::uint32_t height);
 
+// An image at its own size, scaled down (never up) to fit the widget's box,
+// keeping its proportions.
 class ImageView : public QWidget {
  public:
   explicit ImageView(QWidget* parent = nullptr);
@@ -92,12 +94,15 @@ class ImageView : public QWidget {
   QSize minimumSizeHint() const override;
 
  protected:
+  // inset: room kept around the image on every side (for handles drawn on its edges).
+  explicit ImageView(int inset, QWidget* parent);
   void paintEvent(QPaintEvent*) override;
   // Where the image is drawn inside the widget, keeping its proportions.
   QRectF image_rect() const;
 
   QImage image_;
   QImage scaled_;  // the image at its last drawn size
+  int inset_ = 0;
 };
 
 class PagePreviewView : public QWidget {
@@ -116,38 +121,5 @@ class PagePreviewView : public QWidget {
   std::uint32_t page_ = 1;
   std::uint32_t count_ = 1;
 };
-
-class CropEditorView : public ImageView {
- public:
-  explicit CropEditorView(QWidget* parent = nullptr);
-  // Shows a selection; ignored while the user is dragging.
-  void set_selection(const CropSelection& selection);
-  const CropSelection& selection() const { return selection_; }
-  // Called once per finished drag with the new selection.
-  void set_on_commit(std::function<void(const CropSelection&)> fn) { on_commit_ = std::move(fn); }
-  bool dragging() const { return drag_ != Drag::None; }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent*) override;
-  void mouseMoveEvent(QMouseEvent*) override;
-  void mouseReleaseEvent(QMouseEvent*) override;
-
- private:
-  enum Edge : unsigned { None = 0, Left = 1, Top = 2, Right = 4, Bottom = 8, Move = 16 };
-  enum class Drag { None, Active };
-  QRectF selection_rect() const;
-  unsigned hit(const QPointF& pos) const;
-
-  CropSelection selection_;
-  CropSelection start_;
-  QPointF press_;
-  unsigned edges_ = None;
-  Drag drag_ = Drag::None;
-  std::function<void(const CropSelection&)> on_commit_;
-};
-
-// Keeps a selection inside the page and at least a sliver wide and tall.
-CropSelection normalized_selection(CropSelection s);
 
 }  // namespace vimo_ui::qt

@@ -1,9 +1,10 @@
-// The JSON description of a tree.
+// The JSON description of a tree, and what the toolkit reads of each kind
+// apart from drawing it.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include "vimo_ui/qt/describe.h"
+#include "vimo_ui/kinds.h"
 #include "vimo_ui/widgets.h"
 
 namespace {
@@ -39,7 +40,7 @@ TEST(Describe, SmallTreeShowsWhatEachWidgetShowsAndBinds) {
       std::move(field), std::move(segments), std::move(paper), flex_space(),
       button(ButtonKind::Plain, "pagora.add", "Add printer"));
 
-  const json j = json::parse(qt::describe_json(*tree));
+  const json j = json::parse(describe_json(*tree));
   EXPECT_EQ(j["kind"], "Column");
   EXPECT_EQ(j["type"], "vimo_ui::Column");
   const json& c = j["children"];
@@ -77,16 +78,47 @@ TEST(Describe, SmallTreeShowsWhatEachWidgetShowsAndBinds) {
 
   // The bound cell's current value, not the one at build time.
   copies->set(12.0);
-  EXPECT_EQ(json::parse(qt::describe_json(*tree))["children"][4]["value"], 12.0);
+  EXPECT_EQ(json::parse(describe_json(*tree))["children"][4]["value"], 12.0);
 }
 
 TEST(Describe, OutsideTextsCannotBreakTheJson) {
   auto tree = column(body("quote \" backslash \\ newline \n"), body(std::string("bad \xff\xfe utf8")),
                      progress_bar(std::numeric_limits<double>::quiet_NaN(), "nan"));
-  const json j = json::parse(qt::describe_json(*tree));
+  const json j = json::parse(describe_json(*tree));
   EXPECT_EQ(j["children"][0]["text"], "quote \" backslash \\ newline \n");
   EXPECT_TRUE(j["children"][1]["text"].is_string());
   EXPECT_TRUE(j["children"][2]["value"].is_null());
+}
+
+// A program widget that claims a built-in kind without being that class.
+class Impostor : public Widget {
+ public:
+  Kind kind() const override { return Kind::Button; }
+  std::string_view type_name() const override { return "demo::Impostor"; }
+};
+
+TEST(Kinds, ControlsAreKnownByTheirIdsAndImpostorsAsProgramWidgets) {
+  auto dropdown = std::make_unique<Dropdown>();
+  dropdown->id = "demo.paper";
+  auto field = std::make_unique<NumberInput>();
+  field->id = "demo.copies";
+  auto toggle = std::make_unique<Toggle>();
+  toggle->id = "demo.both-sides";
+  auto segments = std::make_unique<ToggleGroup>();
+  segments->control_id = "demo.mode";
+  auto tree = column(button(ButtonKind::Action, "demo.go", "Go"), std::move(dropdown), std::move(field),
+                     std::move(toggle), std::move(segments), body("no id"), std::make_unique<Impostor>());
+  const std::vector<std::string_view> expected = {"demo.go", "demo.paper", "demo.copies", "demo.both-sides",
+                                                  "demo.mode", "", ""};
+  const auto kids = tree->children();
+  ASSERT_EQ(kids.size(), expected.size());
+  for (std::size_t i = 0; i < kids.size(); ++i)
+    EXPECT_EQ(control_key(*kids[i], effective_kind(*kids[i])), expected[i]) << i;
+
+  const Widget& impostor = *kids.back();
+  EXPECT_EQ(effective_kind(impostor), Kind::Custom) << "never read as a Button it is not";
+  const json j = json::parse(describe_json(impostor));
+  EXPECT_EQ(j, (json{{"kind", "Button"}, {"type", "demo::Impostor"}, {"children", json::array()}}));
 }
 
 }  // namespace

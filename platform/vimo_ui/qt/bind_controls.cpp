@@ -1,0 +1,385 @@
+// The bindings of the kinds a user acts on: buttons, dropdowns, number
+// fields, toggles, segmented controls and the crop editor. Each passes the
+// user's input on (an action, a message, a cell write) and tells the
+// renderer; a program's write to a bound cell shows at the next render.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QSignalBlocker>
+
+#include "vimo_ui/qt/binding.h"
+#include "vimo_ui/qt/crop_editor.h"
+#include "vimo_ui/qt/parts.h"
+#include "vimo_ui/qt/style.h"
+#include "vimo_ui/qt/views.h"
+
+namespace vimo_ui::qt {
+
+namespace {
+
+// What a control bound to a cell last showed, so a render only touches the
+// Qt widget when the cell (or the cell itself) changed.
+struct Seen {
+  const void* cell = nullptr;
+  std::uint64_t version = ~std::uint64_t{0};
+
+  template <class T>
+  bool changed(const LocalState<T>& c) const {
+    return c && (c.get() != cell || c->version() != version);
+  }
+  template <class T>
+  void mark(const LocalState<T>& c, std::uint64_t v) {
+    cell = c.get();
+    version = v;
+  }
+};
+
+// Writes a user's value into the cell; a refused write puts the cell's value
+// back on the control (through `show`) rather than one nobody holds.
+template <class T, class Show>
+void write_cell(const LocalState<T>& cell, Seen& seen, T value, Show show) {
+  if (!cell) return;
+  if (cell->set(std::move(value))) seen.mark(cell, cell->version());
+  else show(cell->get());
+}
+
+struct ButtonBinding {
+  using Data = Button;
+  struct Mounted : Node {
+    ToolkitButton* button = nullptr;
+    std::optional<IconRole> icon;
+    std::function<void()> action;
+  };
+  static constexpr Qt::Alignment in_column = Qt::AlignLeft;
+  static std::string shape(const Button& b) { return std::string(button_kind_name(b.button_kind)); }
+
+  static void create(Mounted& n, const Button& b, QWidget* parent, const InputSink& input) {
+    n.button = new ToolkitButton(b.button_kind == ButtonKind::Emphasised ? ToolkitButton::Look::Emphasised
+                                 : b.button_kind == ButtonKind::Plain    ? ToolkitButton::Look::Plain
+                                                                         : ToolkitButton::Look::Action,
+                                 parent);
+    Mounted* m = &n;
+    QObject::connect(n.button, &QPushButton::clicked, n.button, [m, &input] {
+      if (m->action) {
+        auto action = m->action;  // the call may lead to this node being replaced later
+        action();
+      }
+      input();
+    });
+    n.widget = n.button;
+  }
+
+  static void apply(Mounted& n, const Button& b) {
+    const QString text = qs(b.label);
+    if (n.button->text() != text) {
+      n.button->setText(text);
+      n.button->setAccessibleName(text);
+      n.button->updateGeometry();
+    }
+    if (n.button->height() != b.height || n.button->minimumHeight() != b.height)
+      n.button->setFixedHeight(std::max(1, b.height));
+    if (b.icon != n.icon) {
+      n.icon = b.icon;
+      const QColor ink = b.button_kind == ButtonKind::Emphasised ? colors::on_accent : colors::text;
+      n.button->setIcon(b.icon ? role_icon(*b.icon, ink) : QIcon());
+    }
+    const QString id = qs(b.control_id);
+    if (n.button->property("control_id").toString() != id) n.button->setProperty("control_id", id);
+    n.action = b.action;
+  }
+};
+
+// A label above its field, the pair no wider than a form field.
+QWidget* labelled_field(QLabel*& label, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  auto* l = bare_column(box);
+  l->setSpacing(6);
+  label = wrapped_label(box);
+  set_label_style(label, TextStyle::Secondary, 13);
+  l->addWidget(label);
+  box->setMaximumWidth(field_max_width);
+  return box;
+}
+
+struct DropdownBinding {
+  using Data = Dropdown;
+  struct Mounted : Node {
+    QLabel* label = nullptr;
+    QComboBox* combo = nullptr;
+    std::vector<std::string> values;
+    std::vector<std::string> labels;
+    int chosen = -1;  // the option as last chosen or shown
+    std::function<void(const std::string&)> on_change;
+  };
+  static constexpr Qt::Alignment in_column = Qt::AlignLeft;
+
+  static void create(Mounted& n, const Dropdown&, QWidget* parent, const InputSink& input) {
+    n.widget = labelled_field(n.label, parent);
+    n.combo = new QComboBox(n.widget);
+    n.combo->setMaxVisibleItems(12);
+    n.combo->setFixedHeight(36);
+    n.widget->layout()->addWidget(n.combo);
+    Mounted* m = &n;
+    // activated: only a user's choice, never a change the renderer makes.
+    QObject::connect(n.combo, &QComboBox::activated, n.combo, [m, &input](int i) {
+      if (i < 0 || static_cast<std::size_t>(i) >= m->values.size()) return;
+      if (i == m->chosen) return;  // picked what was already chosen
+      m->chosen = i;
+      const std::string value = m->values[static_cast<std::size_t>(i)];
+      if (m->on_change) {
+        auto on_change = m->on_change;
+        on_change(value);
+      }
+      input();
+    });
+  }
+
+  static void apply(Mounted& n, const Dropdown& d) {
+    set_text(n.label, qs(d.label));
+    n.label->setVisible(!d.label.empty());
+    std::vector<std::string> values;
+    std::vector<std::string> labels;
+    for (const auto& o : d.options) {
+      values.push_back(o.value);
+      labels.push_back(o.label);
+    }
+    const QSignalBlocker block(n.combo);
+    if (values != n.values || labels != n.labels) {
+      n.combo->clear();
+      for (const auto& l : labels) n.combo->addItem(qs(l));
+      n.values = std::move(values);
+      n.labels = std::move(labels);
+    }
+    const QString placeholder = qs(d.placeholder);
+    if (n.combo->placeholderText() != placeholder) n.combo->setPlaceholderText(placeholder);
+    int index = -1;
+    if (d.selected) {
+      const auto it = std::find(n.values.begin(), n.values.end(), *d.selected);
+      if (it != n.values.end()) index = static_cast<int>(it - n.values.begin());
+    }
+    if (n.combo->currentIndex() != index) n.combo->setCurrentIndex(index);
+    n.chosen = index;
+    n.combo->setAccessibleName(qs(d.label.empty() ? d.placeholder : d.label));
+    n.on_change = d.on_change;
+  }
+};
+
+// Whole numbers when step and minimum are whole, otherwise as many decimals
+// as the step needs.
+int spin_decimals(double step, double minimum) {
+  auto integral = [](double v) { return std::isfinite(v) && std::floor(v) == v; };
+  if (integral(step) && integral(minimum) && step > 0) return 0;
+  if (step > 0 && step < 1) return std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 1, 6);
+  return 2;
+}
+
+struct NumberInputBinding {
+  using Data = NumberInput;
+  struct Mounted : Node {
+    QLabel* label = nullptr;
+    QDoubleSpinBox* spin = nullptr;
+    LocalState<double> cell;
+    Seen seen;
+  };
+  static constexpr Qt::Alignment in_column = Qt::AlignLeft;
+
+  static void create(Mounted& n, const NumberInput&, QWidget* parent, const InputSink& input) {
+    n.widget = labelled_field(n.label, parent);
+    n.spin = new QDoubleSpinBox(n.widget);
+    n.spin->setKeyboardTracking(true);
+    n.spin->setMinimumWidth(120);
+    n.spin->setFixedHeight(36);
+    n.widget->layout()->addWidget(n.spin);
+    Mounted* m = &n;
+    QObject::connect(n.spin, &QDoubleSpinBox::valueChanged, n.spin, [m, &input](double v) {
+      write_cell(m->cell, m->seen, v, [m](double shown) {
+        const QSignalBlocker block(m->spin);
+        m->spin->setValue(shown);
+      });
+      if (m->cell) input();
+    });
+  }
+
+  static void apply(Mounted& n, const NumberInput& f) {
+    set_text(n.label, qs(f.label));
+    n.label->setVisible(!f.label.empty());
+    const QSignalBlocker block(n.spin);
+    const int decimals = spin_decimals(f.step, f.minimum);
+    if (n.spin->decimals() != decimals) n.spin->setDecimals(decimals);
+    if (n.spin->minimum() != f.minimum || n.spin->maximum() != f.maximum) n.spin->setRange(f.minimum, f.maximum);
+    if (n.spin->singleStep() != f.step) n.spin->setSingleStep(f.step);
+    n.spin->setAccessibleName(qs(f.label));
+    n.cell = f.cell;
+    if (n.seen.changed(f.cell)) {
+      const auto [value, version] = f.cell->snapshot();
+      if (n.spin->value() != value) n.spin->setValue(value);
+      n.seen.mark(f.cell, version);
+    }
+    n.spin->setEnabled(static_cast<bool>(f.cell));
+  }
+};
+
+struct ToggleBinding {
+  using Data = Toggle;
+  struct Mounted : Node {
+    QCheckBox* check = nullptr;
+    LocalState<bool> cell;
+    Seen seen;
+  };
+  static constexpr Qt::Alignment in_column = Qt::AlignLeft;
+
+  static void create(Mounted& n, const Toggle&, QWidget* parent, const InputSink& input) {
+    n.check = new QCheckBox(parent);
+    Mounted* m = &n;
+    QObject::connect(n.check, &QCheckBox::clicked, n.check, [m, &input](bool on) {
+      write_cell(m->cell, m->seen, on, [m](bool shown) {
+        const QSignalBlocker block(m->check);
+        m->check->setChecked(shown);
+      });
+      if (m->cell) input();
+    });
+    n.widget = n.check;
+  }
+
+  static void apply(Mounted& n, const Toggle& t) {
+    const QString text = qs(t.label);
+    if (n.check->text() != text) n.check->setText(text);
+    n.cell = t.cell;
+    if (n.seen.changed(t.cell)) {
+      const auto [value, version] = t.cell->snapshot();
+      const QSignalBlocker block(n.check);
+      if (n.check->isChecked() != value) n.check->setChecked(value);
+      n.seen.mark(t.cell, version);
+    }
+    n.check->setEnabled(static_cast<bool>(t.cell));
+  }
+};
+
+struct ToggleGroupBinding {
+  using Data = ToggleGroup;
+  struct Mounted : Node {
+    QButtonGroup* group = nullptr;
+    std::vector<std::string> labels;
+    LocalState<std::uint32_t> cell;
+    Seen seen;
+  };
+  static constexpr Qt::Alignment in_column = Qt::AlignLeft;
+
+  // Checks the segment the index names; an index naming no segment shows none.
+  static void show_index(Mounted& n, std::uint32_t index) {
+    if (auto* b = n.group->button(static_cast<int>(index))) {
+      if (!b->isChecked()) b->setChecked(true);
+    } else if (auto* checked = n.group->checkedButton()) {
+      n.group->setExclusive(false);
+      checked->setChecked(false);
+      n.group->setExclusive(true);
+    }
+  }
+
+  static void create(Mounted& n, const ToggleGroup&, QWidget* parent, const InputSink& input) {
+    auto* box = new QWidget(parent);
+    auto* l = new QHBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    n.group = new QButtonGroup(box);
+    n.group->setExclusive(true);
+    Mounted* m = &n;
+    QObject::connect(n.group, &QButtonGroup::idClicked, box, [m, &input](int id) {
+      if (!m->cell || id < 0) return;
+      write_cell(m->cell, m->seen, static_cast<std::uint32_t>(id), [m](std::uint32_t shown) { show_index(*m, shown); });
+      input();
+    });
+    n.widget = box;
+  }
+
+  static void apply(Mounted& n, const ToggleGroup& g) {
+    bool rebuilt = false;
+    if (g.labels != n.labels) {
+      for (QAbstractButton* b : n.group->buttons()) {
+        n.group->removeButton(b);
+        delete b;
+      }
+      auto* l = static_cast<QHBoxLayout*>(n.widget->layout());
+      while (QLayoutItem* item = l->takeAt(0)) delete item;
+      const int count = static_cast<int>(g.labels.size());
+      for (int i = 0; i < count; ++i) {
+        auto* b = new ToolkitButton(ToolkitButton::Look::Segment, n.widget);
+        b->setText(qs(g.labels[static_cast<std::size_t>(i)]));
+        b->setFixedHeight(36);
+        using Segment = ToolkitButton::Segment;
+        b->set_segment(count == 1  ? Segment::Only
+                       : i == 0    ? Segment::First
+                       : i == count - 1 ? Segment::Last
+                                         : Segment::Middle);
+        n.group->addButton(b, i);
+        l->addWidget(b);
+      }
+      n.labels = g.labels;
+      rebuilt = true;
+    }
+    n.widget->setAccessibleName(qs(g.label.empty() ? g.control_id : g.label));
+    n.cell = g.cell;
+    if (g.cell && (rebuilt || n.seen.changed(g.cell))) {
+      const auto [value, version] = g.cell->snapshot();
+      show_index(n, value);
+      n.seen.mark(g.cell, version);
+    }
+  }
+};
+
+struct CropEditorBinding {
+  using Data = ImageCropEditor;
+  struct Mounted : Node {
+    CropEditorView* editor = nullptr;
+    Pixels pixels;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    LocalState<CropSelection> cell;
+    Seen seen;
+  };
+
+  static void create(Mounted& n, const ImageCropEditor&, QWidget* parent, const InputSink& input) {
+    n.editor = new CropEditorView(parent);
+    Mounted* m = &n;
+    n.editor->set_on_change([m, &input](const CropSelection& s) {
+      if (!m->cell) return;
+      write_cell(m->cell, m->seen, s, [m](const CropSelection& shown) { m->editor->set_selection(shown); });
+      input();
+    });
+    n.widget = n.editor;
+  }
+
+  static void apply(Mounted& n, const ImageCropEditor& e) {
+    const QString name = e.label.empty() ? QStringLiteral("Crop frame") : qs(e.label);
+    if (n.editor->accessibleName() != name) n.editor->setAccessibleName(name);
+    if (e.rgba != n.pixels || e.width != n.width || e.height != n.height) {
+      n.pixels = e.rgba;
+      n.width = e.width;
+      n.height = e.height;
+      // The page is shown from the shared buffer itself, not a copy of it.
+      n.editor->set_image(image_over(e.rgba, e.width, e.height));
+    }
+    n.cell = e.cell;
+    if (n.seen.changed(e.cell)) {
+      const auto [value, version] = e.cell->snapshot();
+      n.editor->set_selection(value);
+      n.seen.mark(e.cell, version);
+    }
+  }
+};
+
+}  // namespace
+
+constinit const Binding button_binding = bind<ButtonBinding>();
+constinit const Binding dropdown_binding = bind<DropdownBinding>();
+constinit const Binding number_input_binding = bind<NumberInputBinding>();
+constinit const Binding toggle_binding = bind<ToggleBinding>();
+constinit const Binding toggle_group_binding = bind<ToggleGroupBinding>();
+constinit const Binding crop_editor_binding = bind<CropEditorBinding>();
+
+}  // namespace vimo_ui::qt
