@@ -179,16 +179,16 @@ void scan_to_shown(int runs) {
     std::vector<double> scan, decode, recognise, whole, scan_cpu, decode_cpu, recognise_cpu, whole_cpu, show, show_cpu;
     for (int r = 0; r < runs; ++r) {
       // The parts, one after another.
-      os_actions::printing::Result<os_actions::printing::ImageBytes> bytes;
-      auto c = cost_of([&] { bytes = printing->scan_page(request.scanner_id, request.options); });
+      os_actions::printing::Result<os_actions::printing::ScannedImage> scanned;
+      auto c = cost_of([&] { scanned = printing->scan_page(request.scanner_id, request.options); });
       scan.push_back(c.wall);
       scan_cpu.push_back(c.cpu);
-      if (!bytes) {
-        std::printf("scan failed: %s\n", bytes.error().c_str());
+      if (!scanned) {
+        std::printf("scan failed: %s\n", scanned.error().c_str());
         return;
       }
       std::expected<scanning::RgbaImage, std::string> image;
-      c = cost_of([&] { image = scanning::decode_rgba(*bytes); });
+      c = cost_of([&] { image = scanning::decode_rgba(scanned->encoded); });
       decode.push_back(c.wall);
       decode_cpu.push_back(c.cpu);
       const ocr::ImageView view{image->width, image->height, ocr::PixelFormat::Rgba8, image->pixels, 0};

@@ -62,7 +62,7 @@ msg::ScanFinished capture_page(os_actions::printing::PrintingService& printing, 
                                const ScanRequest& request) {
   auto scanned = printing.scan_page(request.scanner_id, request.options);
   if (!scanned) return {std::unexpected(std::move(scanned.error()))};
-  auto encoded = std::make_shared<const std::vector<std::uint8_t>>(std::move(*scanned));
+  auto encoded = std::make_shared<const std::vector<std::uint8_t>>(std::move(scanned->encoded));
   auto image = decode_rgba(*encoded);
   if (!image) return {std::unexpected(fmt::format("the scanned image could not be read: {}", image.error()))};
   auto pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(image->pixels));

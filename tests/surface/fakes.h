@@ -54,11 +54,12 @@ class FakePrinting final : public printing::PrintingService {
   }
   printing::Result<printing::ImageBytes> scan_result = std::unexpected("no scanner");
   printing::ScanOptions last_scan_options;
-  printing::Result<printing::ImageBytes> scan_page(const std::string& id, const printing::ScanOptions& o) override {
+  printing::Result<printing::ScannedImage> scan_page(const std::string& id, const printing::ScanOptions& o) override {
     record("scan " + id);
     std::lock_guard lock(mutex_);
     last_scan_options = o;
-    return scan_result;
+    if (!scan_result) return std::unexpected(scan_result.error());
+    return printing::ScannedImage{*scan_result, std::nullopt};
   }
 
  private:
