@@ -177,6 +177,7 @@ void scan_to_shown(int runs) {
     printing->scanners();  // libsane's first start is not part of a scan
     const ScanRequest request = scanning::scan_request("test:0", {1, 0, 0, 0});
     std::vector<double> scan, decode, recognise, whole, scan_cpu, decode_cpu, recognise_cpu, whole_cpu, show, show_cpu;
+    int handed = 0;
     for (int r = 0; r < runs; ++r) {
       // The parts, one after another.
       os_actions::printing::Result<os_actions::printing::ScannedImage> scanned;
@@ -187,6 +188,8 @@ void scan_to_shown(int runs) {
         std::printf("scan failed: %s\n", scanned.error().c_str());
         return;
       }
+      // What decoding would cost; the capture skips it when the pixels came with the scan.
+      handed += scanned->pixels.has_value();
       std::expected<scanning::RgbaImage, std::string> image;
       c = cost_of([&] { image = scanning::decode_rgba(scanned->encoded); });
       decode.push_back(c.wall);
@@ -216,7 +219,9 @@ void scan_to_shown(int runs) {
           "= scan + recogniser + %.0f ms (%.1f %%)\n",
           clock, s, o, d, sh, w, w - s - o, 100.0 * (w - s - o) / (s + o));
     };
-    std::printf("scan to shown, A4 300 dpi colour, medians of %d\n", runs);
+    std::printf("scan to shown, A4 300 dpi colour, medians of %d; pixels came with %d of the scans, whose capture "
+                "does not decode (the decode+RGBA figure is what it would cost)\n",
+                runs, handed);
     report("wall", median(scan), median(decode), median(recognise), median(show), median(whole));
     report("cpu ", median(scan_cpu), median(decode_cpu), median(recognise_cpu), median(show_cpu), median(whole_cpu));
   }
