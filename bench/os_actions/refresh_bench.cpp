@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
       auto png = svc->scan_page("test:0", {.resolution_dpi = dpi, .colour_mode = 0, .source = 0});
       std::printf("scan A4 colour %u dpi         %.0f ms, PNG %.1f MB %s\n", dpi,
                   std::chrono::duration<double, std::milli>(Clock::now() - t0).count(),
-                  png ? static_cast<double>(png->size()) / 1e6 : 0.0, png ? "ok" : png.error().c_str());
+                  png ? static_cast<double>(png->encoded.size()) / 1e6 : 0.0, png ? "ok" : png.error().c_str());
     }
     std::ifstream pid_file(stack.dir() + "/printer.pid");
     int pid = 0;

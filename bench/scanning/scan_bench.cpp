@@ -1,9 +1,11 @@
 // What scanning costs on this machine, in four parts:
 //
 //   scan to shown   A4 300 dpi colour from SANE's test scanner in a private
-//                   stack: the scan, decoding to RGBA, the real recogniser,
-//                   and the rest (the page added, the scan screen built and
-//                   rendered offscreen), each timed, then the whole path.
+//                   stack, the whole path as the program runs it: the scan
+//                   and the real recogniser timed where the capture calls
+//                   them, and the rest (pixels, the page added, the scan
+//                   screen built and rendered offscreen); beside it what
+//                   decoding the scanned file to RGBA would cost.
 //   edits           "Rotate right" and "Apply crop" as the UI thread runs
 //                   them, PNG encode included, on A4 colour pages at 300 and
 //                   600 dpi, with the encode's share.
@@ -165,6 +167,59 @@ struct ShownApp {
   }
 };
 
+namespace printing = os_actions::printing;
+
+// The scan and the recogniser timed where the capture calls them, so that the
+// rest of the path is the whole less those two within the same run: the
+// recogniser's own spread (tens of ms) does not land in the rest.
+class TimedPrinting final : public printing::PrintingService {
+ public:
+  explicit TimedPrinting(printing::PrintingService& inner) : inner_(inner) {}
+  Cost last;
+  bool last_had_pixels = false;
+  printing::Result<std::vector<printing::PrinterQueue>> queues() override { return inner_.queues(); }
+  printing::Result<std::vector<printing::PrintJob>> jobs() override { return inner_.jobs(); }
+  printing::Result<std::vector<printing::Scanner>> scanners() override { return inner_.scanners(); }
+  printing::Result<std::vector<printing::FoundPrinter>> discover_driverless() override {
+    return inner_.discover_driverless();
+  }
+  printing::Done add_driverless(const std::string& uri, const std::string& name) override {
+    return inner_.add_driverless(uri, name);
+  }
+  printing::Done set_default(const std::string& q) override { return inner_.set_default(q); }
+  printing::Done set_enabled(const std::string& q, bool enabled) override { return inner_.set_enabled(q, enabled); }
+  printing::Done cancel_job(const std::string& id) override { return inner_.cancel_job(id); }
+  printing::Done retry_job(const std::string& id) override { return inner_.retry_job(id); }
+  printing::Done print_document(const std::string& path, const std::string& q, std::uint16_t copies,
+                                bool two_sided) override {
+    return inner_.print_document(path, q, copies, two_sided);
+  }
+  printing::Result<printing::ScannedImage> scan_page(const std::string& id, const printing::ScanOptions& o) override {
+    printing::Result<printing::ScannedImage> page;
+    last = cost_of([&] { page = inner_.scan_page(id, o); });
+    last_had_pixels = page && page->pixels;
+    return page;
+  }
+
+ private:
+  printing::PrintingService& inner_;
+};
+
+class TimedRecognizer final : public scanning::Recognizer {
+ public:
+  explicit TimedRecognizer(scanning::Recognizer& inner) : inner_(inner) {}
+  Cost last;
+  std::expected<ocr::OcrResult, ocr::OcrError> recognize(const ocr::ImageView& image,
+                                                         std::string_view language) override {
+    std::expected<ocr::OcrResult, ocr::OcrError> result;
+    last = cost_of([&] { result = inner_.recognize(image, language); });
+    return result;
+  }
+
+ private:
+  scanning::Recognizer& inner_;
+};
+
 void scan_to_shown(int runs) {
   bench::PrivateStack stack;
   if (!stack.ok()) {
@@ -172,53 +227,56 @@ void scan_to_shown(int runs) {
     return;
   }
   {
-    auto printing = std::shared_ptr<os_actions::printing::PrintingService>(os_actions::printing::make_system_service());
-    auto recognizer = std::make_shared<scanning::EngineRecognizer>();
-    printing->scanners();  // libsane's first start is not part of a scan
+    auto service = std::shared_ptr<printing::PrintingService>(printing::make_system_service());
+    auto engine = std::make_shared<scanning::EngineRecognizer>();
+    TimedPrinting timed_printing(*service);
+    TimedRecognizer timed_recognizer(*engine);
+    service->scanners();  // libsane's first start is not part of a scan
     const ScanRequest request = scanning::scan_request("test:0", {1, 0, 0, 0});
-    std::vector<double> scan, decode, recognise, whole, scan_cpu, decode_cpu, recognise_cpu, whole_cpu, show, show_cpu;
+    struct Clocks {
+      std::vector<double> scan, recognise, show, rest, whole, decode;
+    } wall, cpu;
+    int handed = 0;
     for (int r = 0; r < runs; ++r) {
-      // The parts, one after another.
-      os_actions::printing::Result<os_actions::printing::ImageBytes> bytes;
-      auto c = cost_of([&] { bytes = printing->scan_page(request.scanner_id, request.options); });
-      scan.push_back(c.wall);
-      scan_cpu.push_back(c.cpu);
-      if (!bytes) {
-        std::printf("scan failed: %s\n", bytes.error().c_str());
-        return;
-      }
-      std::expected<scanning::RgbaImage, std::string> image;
-      c = cost_of([&] { image = scanning::decode_rgba(*bytes); });
-      decode.push_back(c.wall);
-      decode_cpu.push_back(c.cpu);
-      const ocr::ImageView view{image->width, image->height, ocr::PixelFormat::Rgba8, image->pixels, 0};
-      c = cost_of([&] { (void)recognizer->recognize(view, "eng"); });
-      recognise.push_back(c.wall);
-      recognise_cpu.push_back(c.cpu);
-
-      // The whole path as the program runs it.
       surface::Collaborators collaborators;
-      collaborators.printing = printing;
-      collaborators.recognizer = recognizer;
+      collaborators.printing = service;
+      collaborators.recognizer = engine;
       collaborators.portal = std::make_shared<NoPortal>();
       ShownApp shown(collaborators);
       msg::ScanFinished done;
-      c = cost_of([&] { done = scanning::capture_page(*printing, recognizer.get(), request); });
-      const auto s = cost_of([&] { shown.finish(std::move(done)); });
-      whole.push_back(c.wall + s.wall);
-      whole_cpu.push_back(c.cpu + s.cpu);
-      show.push_back(s.wall);
-      show_cpu.push_back(s.cpu);
+      const auto capture = cost_of([&] { done = scanning::capture_page(timed_printing, &timed_recognizer, request); });
+      if (!done.result) {
+        std::printf("scan failed: %s\n", done.result.error().c_str());
+        return;
+      }
+      // Whether the capture could skip decoding, and what decoding would have cost.
+      const auto encoded = done.result->encoded;
+      handed += timed_printing.last_had_pixels;
+      const auto decode = cost_of([&] { (void)scanning::decode_rgba(*encoded); });
+      const auto show = cost_of([&] { shown.finish(std::move(done)); });
+      const auto add = [](Clocks& c, double scan, double recognise, double capture, double show, double decode) {
+        c.scan.push_back(scan);
+        c.recognise.push_back(recognise);
+        c.show.push_back(show);
+        c.rest.push_back(capture + show - scan - recognise);
+        c.whole.push_back(capture + show);
+        c.decode.push_back(decode);
+      };
+      add(wall, timed_printing.last.wall, timed_recognizer.last.wall, capture.wall, show.wall, decode.wall);
+      add(cpu, timed_printing.last.cpu, timed_recognizer.last.cpu, capture.cpu, show.cpu, decode.cpu);
     }
-    const auto report = [&](const char* clock, double s, double d, double o, double sh, double w) {
+    const auto report = [](const char* clock, const Clocks& c) {
+      const double s = median(c.scan), o = median(c.recognise), rest = median(c.rest);
       std::printf(
-          "  %s: scan %.0f ms, recogniser %.0f ms, decode+RGBA %.0f ms, page shown %.0f ms; whole path %.0f ms "
-          "= scan + recogniser + %.0f ms (%.1f %%)\n",
-          clock, s, o, d, sh, w, w - s - o, 100.0 * (w - s - o) / (s + o));
+          "  %s: scan %.0f ms, recogniser %.0f ms, the rest %.0f ms (page shown %.0f ms); whole path %.0f ms; "
+          "the rest is %.1f %% of scan + recogniser; a decode+RGBA would add %.0f ms\n",
+          clock, s, o, rest, median(c.show), median(c.whole), 100.0 * rest / (s + o), median(c.decode));
     };
-    std::printf("scan to shown, A4 300 dpi colour, medians of %d\n", runs);
-    report("wall", median(scan), median(decode), median(recognise), median(show), median(whole));
-    report("cpu ", median(scan_cpu), median(decode_cpu), median(recognise_cpu), median(show_cpu), median(whole_cpu));
+    std::printf("scan to shown, A4 300 dpi colour, medians of %d (the rest taken within each run); pixels came "
+                "with %d of the scans, whose capture does not decode\n",
+                runs, handed);
+    report("wall", wall);
+    report("cpu ", cpu);
   }
 }
 

@@ -93,6 +93,24 @@ struct ScanOptions {
 // The encoded image file of one scanned page (PNG).
 using ImageBytes = std::vector<std::uint8_t>;
 
+// A page's pixels as 8-bit RGBA: rows from the top, no padding between them,
+// rgba.size() == width * height * 4.
+struct RgbaPixels {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+// One scanned page, handed to the caller, who owns all of it.
+struct ScannedImage {
+  ImageBytes encoded;  // the image file, in whatever format the service chose
+  // The same page already decoded, when the service held its pixels anyway:
+  // byte for byte what decoding `encoded` to RGBA gives, so a caller may use
+  // these instead of decoding. Absent whenever the service cannot promise
+  // that; the caller then decodes `encoded` itself.
+  std::optional<RgbaPixels> pixels;
+};
+
 // The operations. Implementations must answer within a bounded time and may
 // be called from any thread, concurrently.
 class PrintingService {
@@ -110,7 +128,7 @@ class PrintingService {
   virtual Done retry_job(const std::string& job_id) = 0;
   virtual Done print_document(const std::string& path, const std::string& queue_name,
                               std::uint16_t copies, bool two_sided) = 0;
-  virtual Result<ImageBytes> scan_page(const std::string& scanner_id, const ScanOptions& options) = 0;
+  virtual Result<ScannedImage> scan_page(const std::string& scanner_id, const ScanOptions& options) = 0;
 };
 
 }  // namespace os_actions::printing

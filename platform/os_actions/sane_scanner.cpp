@@ -7,6 +7,7 @@
 // (sane_cancel is the one call the library allows from elsewhere).
 #include "os_actions/sane_scanner.h"
 
+#include "image_codec/decode_options.h"
 #include "image_codec/png.h"
 #include "os_actions/watched_call.h"
 
@@ -139,55 +140,82 @@ std::size_t row_bytes(std::size_t samples, int depth) {
   return depth == 1 ? (samples + 7) / 8 : samples * static_cast<std::size_t>(depth / 8);
 }
 
-}  // namespace
+// What the frames of one page hold, once they have been checked to make a
+// whole image: one grey or RGB frame, or three single-colour passes.
+struct Layout {
+  bool three_pass = false;
+  const Frame* channel[3] = {nullptr, nullptr, nullptr};  // red, green, blue passes
+  int depth = 8;
+  std::size_t width = 0;
+  std::size_t bytes_per_line = 0;
+  std::uint32_t height = 0;
 
-Result<ImageBytes> encode_page(const std::vector<Frame>& frames) {
+  const std::uint8_t* row(const Frame& f, std::uint32_t y) const {
+    return f.data.data() + std::size_t{y} * bytes_per_line;
+  }
+};
+
+Result<Layout> layout_of(const std::vector<Frame>& frames) {
   if (frames.empty()) return std::unexpected("the scanner delivered no image");
   const Frame& first = frames.front();
-  const bool three_pass = first.kind != Frame::Kind::Gray && first.kind != Frame::Kind::Rgb;
-  if (three_pass && frames.size() != 3) return std::unexpected("incomplete three-pass image");
-  if (!three_pass && frames.size() != 1) return std::unexpected("unexpected extra frames");
-  const int depth = first.depth;
-  if (depth != 1 && depth != 8 && depth != 16) return std::unexpected("unsupported sample depth");
-  const int width = first.pixels_per_line;
-  if (width <= 0 || first.bytes_per_line <= 0) return std::unexpected("the scanner delivered an empty image");
-  const std::size_t w = static_cast<std::size_t>(width);
+  Layout l;
+  l.three_pass = first.kind != Frame::Kind::Gray && first.kind != Frame::Kind::Rgb;
+  if (l.three_pass && frames.size() != 3) return std::unexpected("incomplete three-pass image");
+  if (!l.three_pass && frames.size() != 1) return std::unexpected("unexpected extra frames");
+  l.depth = first.depth;
+  if (l.depth != 1 && l.depth != 8 && l.depth != 16) return std::unexpected("unsupported sample depth");
+  if (first.pixels_per_line <= 0 || first.bytes_per_line <= 0)
+    return std::unexpected("the scanner delivered an empty image");
+  l.width = static_cast<std::size_t>(first.pixels_per_line);
   const std::size_t channels = first.kind == Frame::Kind::Rgb ? 3 : 1;
-  const std::size_t bpl = static_cast<std::size_t>(first.bytes_per_line);
-  if (bpl < row_bytes(w * channels, depth)) return std::unexpected("line length does not fit the width");
-  std::size_t lines = first.data.size() / bpl;
+  l.bytes_per_line = static_cast<std::size_t>(first.bytes_per_line);
+  if (l.bytes_per_line < row_bytes(l.width * channels, l.depth))
+    return std::unexpected("line length does not fit the width");
+  std::size_t lines = first.data.size() / l.bytes_per_line;
   for (const Frame& f : frames) {
-    if (f.depth != depth || f.pixels_per_line != width || f.bytes_per_line != first.bytes_per_line)
+    if (f.depth != l.depth || f.pixels_per_line != first.pixels_per_line || f.bytes_per_line != first.bytes_per_line)
       return std::unexpected("three-pass frames differ in format");
-    lines = std::min(lines, f.data.size() / bpl);
+    lines = std::min(lines, f.data.size() / l.bytes_per_line);
   }
   if (lines == 0) return std::unexpected("the scanner delivered an empty image");
   if (lines > 0x7fffffff) return std::unexpected("image too large");
-  const auto row_of = [&](const Frame& f, std::uint32_t y) { return f.data.data() + std::size_t{y} * bpl; };
-  const auto height = static_cast<std::uint32_t>(lines);
-  const auto uwidth = static_cast<std::uint32_t>(width);
-
-  if (three_pass) {
-    const Frame* channel[3] = {nullptr, nullptr, nullptr};
+  l.height = static_cast<std::uint32_t>(lines);
+  if (l.three_pass) {
     for (const Frame& f : frames) {
       const int c = f.kind == Frame::Kind::Red     ? 0
                     : f.kind == Frame::Kind::Green ? 1
                     : f.kind == Frame::Kind::Blue  ? 2
                                                    : -1;
-      if (c < 0 || channel[c]) return std::unexpected("three-pass frames are not red, green and blue");
-      channel[c] = &f;
+      if (c < 0 || l.channel[c]) return std::unexpected("three-pass frames are not red, green and blue");
+      l.channel[c] = &f;
     }
-    const image_codec::PngRows rgb{uwidth, height, image_codec::PngColour::Rgb, 8};
+  }
+  return l;
+}
+
+}  // namespace
+
+Result<ImageBytes> encode_page(const std::vector<Frame>& frames) {
+  const auto layout = layout_of(frames);
+  if (!layout) return std::unexpected(layout.error());
+  const Layout& l = *layout;
+  const Frame& first = frames.front();
+  const std::size_t w = l.width;
+  const int depth = l.depth;
+  const auto uwidth = static_cast<std::uint32_t>(w);
+
+  if (l.three_pass) {
+    const image_codec::PngRows rgb{uwidth, l.height, image_codec::PngColour::Rgb, 8};
     return image_codec::encode_png_rows(rgb, [&](std::uint32_t y, std::uint8_t* out) {
       for (std::size_t x = 0; x < w; ++x)
-        for (int c = 0; c < 3; ++c) out[x * 3 + c] = sample8(row_of(*channel[c], y), x, depth);
+        for (int c = 0; c < 3; ++c) out[x * 3 + c] = sample8(l.row(*l.channel[c], y), x, depth);
     });
   }
   if (first.kind == Frame::Kind::Gray) {
     const std::size_t n = row_bytes(w, depth);
-    const image_codec::PngRows grey{uwidth, height, image_codec::PngColour::Grey, static_cast<std::uint8_t>(depth)};
+    const image_codec::PngRows grey{uwidth, l.height, image_codec::PngColour::Grey, static_cast<std::uint8_t>(depth)};
     return image_codec::encode_png_rows(grey, [&](std::uint32_t y, std::uint8_t* out) {
-      const std::uint8_t* in = row_of(first, y);
+      const std::uint8_t* in = l.row(first, y);
       if (depth == 1) {
         // The scanner's set bit is black; PNG's is white.
         for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(~in[i]);
@@ -203,15 +231,59 @@ Result<ImageBytes> encode_page(const std::vector<Frame>& frames) {
       }
     });
   }
-  const image_codec::PngRows rgb{uwidth, height, image_codec::PngColour::Rgb, 8};
+  const image_codec::PngRows rgb{uwidth, l.height, image_codec::PngColour::Rgb, 8};
   return image_codec::encode_png_rows(rgb, [&](std::uint32_t y, std::uint8_t* out) {
-    const std::uint8_t* in = row_of(first, y);
+    const std::uint8_t* in = l.row(first, y);
     if (depth == 8) {
       std::memcpy(out, in, w * 3);
     } else {
       for (std::size_t i = 0; i < w * 3; ++i) out[i] = sample8(in, i, depth);
     }
   });
+}
+
+std::optional<RgbaPixels> decoded_pixels(const std::vector<Frame>& frames) {
+  const auto layout = layout_of(frames);
+  if (!layout) return std::nullopt;
+  const Layout& l = *layout;
+  const Frame& first = frames.front();
+  // A 16-bit PNG decodes to 8 bits by the codec's own rounding, and colour
+  // bitmaps are rare enough not to be worth a second rule: those are decoded.
+  if (l.depth == 16 || (l.depth == 1 && first.kind != Frame::Kind::Gray)) return std::nullopt;
+  // Decoding refuses a page this large, so no decoded pixels could match.
+  if (std::uint64_t{l.width} * l.height > image_codec::kDefaultMaxPixels) return std::nullopt;
+
+  const std::size_t w = l.width;
+  RgbaPixels out{static_cast<std::uint32_t>(w), l.height, std::vector<std::uint8_t>(w * l.height * 4)};
+  for (std::uint32_t y = 0; y < l.height; ++y) {
+    std::uint8_t* px = out.rgba.data() + std::size_t{y} * w * 4;
+    if (l.three_pass) {
+      const std::uint8_t* r = l.row(*l.channel[0], y);
+      const std::uint8_t* g = l.row(*l.channel[1], y);
+      const std::uint8_t* b = l.row(*l.channel[2], y);
+      for (std::size_t x = 0; x < w; ++x, px += 4) {
+        px[0] = r[x];
+        px[1] = g[x];
+        px[2] = b[x];
+        px[3] = 255;
+      }
+    } else if (first.kind == Frame::Kind::Rgb) {
+      const std::uint8_t* in = l.row(first, y);
+      for (std::size_t x = 0; x < w; ++x, in += 3, px += 4) {
+        std::memcpy(px, in, 3);
+        px[3] = 255;
+      }
+    } else {
+      const std::uint8_t* in = l.row(first, y);
+      for (std::size_t x = 0; x < w; ++x, px += 4) {
+        // In a bitmap a set bit is black.
+        const std::uint8_t v = l.depth == 1 ? ((in[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255) : in[x];
+        px[0] = px[1] = px[2] = v;
+        px[3] = 255;
+      }
+    }
+  }
+  return out;
 }
 
 }  // namespace sane
@@ -325,7 +397,7 @@ class Device {
 // is ~1.4 GB); a backend claiming more is not trusted.
 constexpr std::size_t max_page_bytes = std::size_t{3} << 29;
 
-Result<ImageBytes> scan_locked(Watch& watch, const std::string& id, const ScanOptions& options) {
+Result<ScannedImage> scan_locked(Watch& watch, const std::string& id, const ScanOptions& options) {
   SANE_Handle h = nullptr;
   if (SANE_Status s = sane_open(id.c_str(), &h); s != SANE_STATUS_GOOD) return std::unexpected(status_text("open " + id, s));
   Device dev(h, watch);
@@ -384,7 +456,14 @@ Result<ImageBytes> scan_locked(Watch& watch, const std::string& id, const ScanOp
     frames.push_back(std::move(frame));
     if (p.last_frame || frames.size() >= 3) break;
   }
-  return sane::encode_page(frames);
+  // The pixels are at hand here; the caller would otherwise decode the PNG
+  // made of them again.
+  ScannedImage page{{}, sane::decoded_pixels(frames)};
+  watch.touch();
+  auto encoded = sane::encode_page(frames);
+  if (!encoded) return std::unexpected(std::move(encoded.error()));
+  page.encoded = std::move(*encoded);
+  return page;
 }
 
 // One listing of the devices, shared by every caller that waits for it.
@@ -485,9 +564,9 @@ Result<std::vector<Scanner>> SaneScanners::scanners() {
                          " ms");
 }
 
-Result<ImageBytes> SaneScanners::scan_page(const std::string& scanner_id, const ScanOptions& options) {
+Result<ScannedImage> SaneScanners::scan_page(const std::string& scanner_id, const ScanOptions& options) {
   if (scanner_id.empty()) return std::unexpected("no scanner given");
-  return run_watched<ImageBytes>(
+  return run_watched<ScannedImage>(
       sane_lock(),
       [scanner_id, options](Watch& watch) {
         ensure_sane();

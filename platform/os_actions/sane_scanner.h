@@ -1,5 +1,6 @@
-// Scanners through libsane: listing devices and scanning one page into a PNG,
-// with each backend's own option names and values looked up at run time.
+// Scanners through libsane: listing devices and scanning one page into a PNG
+// and its pixels, with each backend's own option names and values looked up
+// at run time.
 #pragma once
 
 #include <cstdint>
@@ -43,13 +44,19 @@ struct Frame {
 // 16-bit (host byte order in), colour becomes 8 bits per channel.
 Result<ImageBytes> encode_page(const std::vector<Frame>& frames);
 
+// The same page as 8-bit RGBA, exactly as decoding encode_page's PNG gives
+// it: 8-bit grey, RGB and three-pass pages, and 1-bit grey ones (black 0,
+// white 255). Absent for 16-bit and 1-bit colour frames, frames that make no
+// image, and pages larger than decoding accepts.
+std::optional<RgbaPixels> decoded_pixels(const std::vector<Frame>& frames);
+
 }  // namespace sane
 
 class SaneScanners {
  public:
   explicit SaneScanners(SystemServiceOptions options);
   Result<std::vector<Scanner>> scanners();
-  Result<ImageBytes> scan_page(const std::string& scanner_id, const ScanOptions& options);
+  Result<ScannedImage> scan_page(const std::string& scanner_id, const ScanOptions& options);
 
  private:
   SystemServiceOptions options_;

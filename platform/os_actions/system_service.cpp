@@ -29,7 +29,7 @@ class SystemService final : public PrintingService {
                       bool two_sided) override {
     return cups_.print_document(path, queue_name, copies, two_sided);
   }
-  Result<ImageBytes> scan_page(const std::string& scanner_id, const ScanOptions& options) override {
+  Result<ScannedImage> scan_page(const std::string& scanner_id, const ScanOptions& options) override {
     return sane_.scan_page(scanner_id, options);
   }
 

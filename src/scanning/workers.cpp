@@ -56,14 +56,22 @@ OcrOutcome run(Recognizer* recognizer, const std::uint8_t* rgba, std::uint32_t w
 
 std::string os_error(int code) { return std::generic_category().message(code); }
 
+// The service's own pixels when it handed them over (they equal the decoded
+// file), else the file decoded.
+std::expected<RgbaImage, std::string> pixels_of(std::span<const std::uint8_t> encoded,
+                                                std::optional<os_actions::printing::RgbaPixels> handed) {
+  if (handed) return RgbaImage{handed->width, handed->height, std::move(handed->rgba)};
+  return decode_rgba(encoded);
+}
+
 }  // namespace
 
 msg::ScanFinished capture_page(os_actions::printing::PrintingService& printing, Recognizer* recognizer,
                                const ScanRequest& request) {
   auto scanned = printing.scan_page(request.scanner_id, request.options);
   if (!scanned) return {std::unexpected(std::move(scanned.error()))};
-  auto encoded = std::make_shared<const std::vector<std::uint8_t>>(std::move(*scanned));
-  auto image = decode_rgba(*encoded);
+  auto encoded = std::make_shared<const std::vector<std::uint8_t>>(std::move(scanned->encoded));
+  auto image = pixels_of(*encoded, std::move(scanned->pixels));
   if (!image) return {std::unexpected(fmt::format("the scanned image could not be read: {}", image.error()))};
   auto pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(image->pixels));
   if (image->width == 0 || image->height == 0 || !holds_all_pixels(pixels, image->width, image->height)) {

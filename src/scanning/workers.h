@@ -15,8 +15,9 @@
 namespace pagora::scanning {
 
 // Scan, decode (the format told by the bytes), RGBA, recognise. The page
-// keeps the delivered bytes unchanged; a recognition failure still gives a
-// page, whose status says so.
+// keeps the delivered bytes unchanged; pixels the service handed with them
+// are used as they are, without decoding. A recognition failure still gives
+// a page, whose status says so.
 msg::ScanFinished capture_page(os_actions::printing::PrintingService& printing, Recognizer* recognizer,
                                const ScanRequest& request);
 

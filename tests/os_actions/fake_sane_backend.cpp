@@ -7,6 +7,9 @@
 //   hang-list      listing never returns
 //   stall          reading stops until the scan is cancelled
 //   stall-wedged   reading stops and the cancel never returns
+//   file           the page is the image PAGORA_FAKE_SANE_FILE names: a
+//                  binary PGM or PPM of 8-bit samples, delivered as one
+//                  grey or RGB frame (a file it cannot read fails the start)
 // Each call is noted, one word a line, in the file PAGORA_FAKE_SANE_LOG.
 #include <sane/sane.h>
 #include <sane/saneopts.h>
@@ -17,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +53,45 @@ const SANE_Device device{"fake", "Pagora", "Fake Scanner", "flatbed scanner"};
 std::vector<const SANE_Device*> listed;
 
 constexpr int kSide = 16;
+
+// The page of "file" mode.
+struct Picture {
+  bool rgb = false;
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> samples;
+};
+std::optional<Picture> picture;  // guarded by m
+
+// The next header number of a PGM or PPM file, past white space and comments.
+std::optional<int> header_number(std::istream& in) {
+  for (;;) {
+    in >> std::ws;
+    if (in.peek() != '#') break;
+    std::string comment;
+    std::getline(in, comment);
+  }
+  int n = 0;
+  if (!(in >> n) || n <= 0) return std::nullopt;
+  return n;
+}
+
+std::optional<Picture> read_picture(const char* path) {
+  if (!path) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  if (!(in >> magic) || (magic != "P5" && magic != "P6")) return std::nullopt;
+  Picture p;
+  p.rgb = magic == "P6";
+  const auto width = header_number(in), height = header_number(in), maxval = header_number(in);
+  if (!width || !height || maxval != 255) return std::nullopt;
+  in.get();  // the one white-space character before the samples
+  p.width = *width;
+  p.height = *height;
+  p.samples.resize(std::size_t(p.width) * std::size_t(p.height) * (p.rgb ? 3 : 1));
+  if (!in.read(reinterpret_cast<char*>(p.samples.data()), std::streamsize(p.samples.size()))) return std::nullopt;
+  return p;
+}
 
 SANE_Option_Descriptor count_option{SANE_NAME_NUM_OPTIONS, SANE_TITLE_NUM_OPTIONS, SANE_DESC_NUM_OPTIONS,
                                     SANE_TYPE_INT, SANE_UNIT_NONE, sizeof(SANE_Word), SANE_CAP_SOFT_DETECT,
@@ -99,12 +142,25 @@ SANE_Status sane_pagora_control_option(SANE_Handle, SANE_Int n, SANE_Action acti
 }
 
 SANE_Status sane_pagora_get_parameters(SANE_Handle, SANE_Parameters* p) {
-  *p = SANE_Parameters{SANE_FRAME_GRAY, SANE_TRUE, kSide, kSide, kSide, 8};
+  std::lock_guard lock(m);
+  if (picture) {
+    const int line = picture->width * (picture->rgb ? 3 : 1);
+    *p = SANE_Parameters{picture->rgb ? SANE_FRAME_RGB : SANE_FRAME_GRAY, SANE_TRUE, line, picture->width,
+                         picture->height, 8};
+  } else {
+    *p = SANE_Parameters{SANE_FRAME_GRAY, SANE_TRUE, kSide, kSide, kSide, 8};
+  }
   return SANE_STATUS_GOOD;
 }
 
 SANE_Status sane_pagora_start(SANE_Handle) {
   note("start");
+  std::lock_guard lock(m);
+  picture.reset();
+  if (mode() == "file") {
+    picture = read_picture(std::getenv("PAGORA_FAKE_SANE_FILE"));
+    if (!picture) return SANE_STATUS_IO_ERROR;
+  }
   return SANE_STATUS_GOOD;
 }
 
@@ -118,9 +174,14 @@ SANE_Status sane_pagora_read(SANE_Handle, SANE_Byte* data, SANE_Int max, SANE_In
     return SANE_STATUS_CANCELLED;
   }
   if (cancelled) return SANE_STATUS_CANCELLED;
-  if (served >= kSide * kSide) return SANE_STATUS_EOF;
-  *len = std::min(max, kSide * kSide - served);
-  std::memset(data, 0x80, static_cast<std::size_t>(*len));
+  const int size = picture ? static_cast<int>(picture->samples.size()) : kSide * kSide;
+  if (served >= size) return SANE_STATUS_EOF;
+  *len = std::min(max, size - served);
+  if (picture) {
+    std::memcpy(data, picture->samples.data() + served, static_cast<std::size_t>(*len));
+  } else {
+    std::memset(data, 0x80, static_cast<std::size_t>(*len));
+  }
   served += *len;
   return SANE_STATUS_GOOD;
 }

@@ -1,9 +1,11 @@
-// Choosing each backend's option values, and turning delivered frames into a PNG.
+// Choosing each backend's option values, and turning delivered frames into a
+// PNG and its pixels.
 #include <QImage>
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "image_codec/decode.h"
 #include "os_actions/sane_scanner.h"
 
 namespace os_actions::printing::sane {
@@ -139,6 +141,61 @@ TEST(EncodePage, UnknownHeightUsesWholeLinesDelivered) {
   EXPECT_EQ(img.size(), QSize(4, 5));
 }
 
+// The pixels handed beside the PNG must be exactly what decoding the PNG
+// gives, or the page shown and saved would differ from the file kept.
+TEST(DecodedPixels, EqualThePngDecodedByTheProgramsCodec) {
+  const auto noise = [](std::size_t n, std::uint32_t seed) {
+    std::vector<std::uint8_t> bytes(n);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    return bytes;
+  };
+  struct Row {
+    const char* what;
+    std::vector<Frame> frames;
+  };
+  const Row rows[] = {
+      // 13 px: a partly used last byte; lines padded to 4 bytes.
+      {"1-bit grey", {{Frame::Kind::Gray, 1, 13, 4, noise(4 * 7, 1)}}},
+      {"8-bit grey, padded lines", {{Frame::Kind::Gray, 8, 5, 8, noise(8 * 6, 2)}}},
+      {"RGB", {{Frame::Kind::Rgb, 8, 7, 21, noise(21 * 5, 3)}}},
+      {"three passes",
+       {{Frame::Kind::Green, 8, 3, 3, noise(9, 4)},
+        {Frame::Kind::Blue, 8, 3, 3, noise(9, 5)},
+        {Frame::Kind::Red, 8, 3, 3, noise(9, 6)}}},
+      {"a trailing partial line", {{Frame::Kind::Rgb, 8, 2, 6, noise(6 * 3 + 4, 7)}}},
+  };
+  for (const Row& r : rows) {
+    const auto png = encode_page(r.frames);
+    ASSERT_TRUE(png) << r.what;
+    const auto decoded = image_codec::decode(*png, {.channels = image_codec::Channels::Rgba8});
+    ASSERT_TRUE(decoded) << r.what;
+    const auto pixels = decoded_pixels(r.frames);
+    ASSERT_TRUE(pixels) << r.what;
+    EXPECT_EQ(pixels->width, decoded->width) << r.what;
+    EXPECT_EQ(pixels->height, decoded->height) << r.what;
+    EXPECT_EQ(pixels->rgba, decoded->pixels) << r.what;
+  }
+}
+
+TEST(DecodedPixels, NoneWhereTheyCouldDifferFromTheDecodedFile) {
+  struct Row {
+    const char* what;
+    Frame frame;
+  };
+  const Row rows[] = {
+      // The codec brings 16-bit samples to 8 bits by its own rounding.
+      {"16-bit grey", {Frame::Kind::Gray, 16, 2, 4, std::vector<std::uint8_t>(8, 0x7f)}},
+      {"16-bit RGB", {Frame::Kind::Rgb, 16, 1, 6, std::vector<std::uint8_t>(6, 0x7f)}},
+      {"1-bit RGB", {Frame::Kind::Rgb, 1, 8, 3, std::vector<std::uint8_t>(6, 0x5a)}},
+      // More pixels than decoding accepts: the file would not decode at all.
+      {"beyond the decoder's limit", {Frame::Kind::Gray, 1, 80'000, 10'000, std::vector<std::uint8_t>(10'000 * 800)}},
+  };
+  for (const Row& r : rows) {
+    EXPECT_TRUE(encode_page({r.frame})) << r.what;
+    EXPECT_FALSE(decoded_pixels({r.frame})) << r.what;
+  }
+}
+
 TEST(EncodePage, MalformedDeliveriesFail) {
   struct Row {
     const char* why;
@@ -154,7 +211,10 @@ TEST(EncodePage, MalformedDeliveriesFail) {
       {"a pass twice", {{Frame::Kind::Red, 8, 1, 1, {1}}, {Frame::Kind::Red, 8, 1, 1, {2}}, {Frame::Kind::Blue, 8, 1, 1, {3}}}},
       {"passes of different widths", {{Frame::Kind::Red, 8, 1, 1, {1}}, {Frame::Kind::Green, 8, 2, 2, {2, 2}}, {Frame::Kind::Blue, 8, 1, 1, {3}}}},
   };
-  for (const Row& r : rows) EXPECT_FALSE(encode_page(r.frames)) << r.why;
+  for (const Row& r : rows) {
+    EXPECT_FALSE(encode_page(r.frames)) << r.why;
+    EXPECT_FALSE(decoded_pixels(r.frames)) << r.why;
+  }
 }
 
 }  // namespace

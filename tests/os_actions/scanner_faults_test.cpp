@@ -73,7 +73,7 @@ std::vector<std::string> shown(const std::vector<Scanner>& list) {
 const ScanOptions kGrey{.resolution_dpi = 150, .colour_mode = 1, .source = 0};
 
 // One scan while the backend behaves as `mode`, and how long it took.
-std::pair<Result<ImageBytes>, Clock::duration> scan_while(const char* mode) {
+std::pair<Result<ScannedImage>, Clock::duration> scan_while(const char* mode) {
   setenv("PAGORA_FAKE_SANE", mode, 1);
   const auto t0 = Clock::now();
   auto page = service().scan_page("pagora:fake", kGrey);
@@ -93,7 +93,7 @@ TEST(ScannerFaults, ADeviceListedAgainOnEveryEnumerationShowsOnce) {
   auto page = service().scan_page("pagora:fake", kGrey);
   ASSERT_TRUE(page) << page.error();
   QImage img;
-  ASSERT_TRUE(img.loadFromData(page->data(), static_cast<int>(page->size()), "PNG"));
+  ASSERT_TRUE(img.loadFromData(page->encoded.data(), static_cast<int>(page->encoded.size()), "PNG"));
   EXPECT_EQ(img.size(), QSize(16, 16));
 }
 

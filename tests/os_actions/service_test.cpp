@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "image_codec/decode.h"
 #include "os_actions/system_service.h"
 #include "sandbox_fixture.h"
 
@@ -280,10 +281,11 @@ TEST(Scan, EveryResolutionAndColourMode) {
   QImageReader::setAllocationLimit(1024);
   for (std::uint16_t dpi : {150, 300, 600}) {
     for (std::uint8_t mode : {0, 1, 2}) {
-      auto png = service().scan_page("test:0", ScanOptions{.resolution_dpi = dpi, .colour_mode = mode, .source = 0});
-      ASSERT_TRUE(png) << png.error();
+      auto page = service().scan_page("test:0", ScanOptions{.resolution_dpi = dpi, .colour_mode = mode, .source = 0});
+      ASSERT_TRUE(page) << page.error();
+      const ImageBytes& png = page->encoded;
       QImage img;
-      ASSERT_TRUE(img.loadFromData(png->data(), static_cast<int>(png->size()), "PNG")) << dpi << "/" << int(mode);
+      ASSERT_TRUE(img.loadFromData(png.data(), static_cast<int>(png.size()), "PNG")) << dpi << "/" << int(mode);
       // The sandbox's test scanner scans 210 x 297 mm.
       EXPECT_NEAR(img.width(), 210.0 / 25.4 * dpi, 1.0) << dpi << "/" << int(mode);
       EXPECT_NEAR(img.height(), 297.0 / 25.4 * dpi, 1.0) << dpi << "/" << int(mode);
@@ -292,14 +294,24 @@ TEST(Scan, EveryResolutionAndColourMode) {
         case 1: EXPECT_TRUE(img.isGrayscale()) << dpi; EXPECT_EQ(img.depth(), 8) << dpi; break;
         case 2: EXPECT_EQ(img.depth(), 1) << dpi; break;
       }
+      // The pixels handed with the file are what the program's codec makes of it.
+      ASSERT_TRUE(page->pixels) << dpi << "/" << int(mode);
+      const auto decoded = image_codec::decode(png, {.channels = image_codec::Channels::Rgba8});
+      ASSERT_TRUE(decoded) << decoded.error();
+      EXPECT_EQ(page->pixels->width, decoded->width) << dpi << "/" << int(mode);
+      EXPECT_EQ(page->pixels->height, decoded->height) << dpi << "/" << int(mode);
+      ASSERT_EQ(page->pixels->rgba.size(), decoded->pixels.size()) << dpi << "/" << int(mode);
+      const auto differ = std::mismatch(page->pixels->rgba.begin(), page->pixels->rgba.end(), decoded->pixels.begin());
+      EXPECT_EQ(differ.first - page->pixels->rgba.begin(), std::ssize(decoded->pixels))
+          << "first differing byte, " << dpi << "/" << int(mode);
     }
   }
 }
 
 TEST(Scan, SourcesAndFailures) {
   for (std::uint8_t source : {1, 2}) {  // no two-sided source: the feeder
-    auto png = service().scan_page("test:0", ScanOptions{.resolution_dpi = 150, .colour_mode = 1, .source = source});
-    EXPECT_TRUE(png) << int(source) << ": " << (png ? "" : png.error());
+    auto page = service().scan_page("test:0", ScanOptions{.resolution_dpi = 150, .colour_mode = 1, .source = source});
+    EXPECT_TRUE(page) << int(source) << ": " << (page ? "" : page.error());
   }
   auto missing = service().scan_page("test:99", ScanOptions{});
   ASSERT_FALSE(missing);

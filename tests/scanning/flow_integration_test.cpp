@@ -3,108 +3,19 @@
 // the saved PDF and page read back by real tools.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <regex>
-#include <thread>
 
 #include "../os_actions/sandbox_fixture.h"
-#include "../pdf/poppler_tools.h"
-#include "../surface/fakes.h"
-#include "os_actions/system_service.h"
+#include "live_scanning.h"
 #include "pages.h"
 #include "scanning/image.h"
 #include "scanning/page_edit.h"
-#include "service/workers.h"
 
 namespace pagora::testing {
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
 using pdf::testing::run;
-
-std::vector<std::uint8_t> read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// "WxH" of every image in a PDF, in page order.
-std::vector<std::string> image_sizes(const fs::path& pdf) {
-  const auto list = run("pdfimages -list '" + pdf.string() + "'");
-  std::vector<std::string> sizes;
-  const std::regex line(R"(^\s*\d+\s+\d+\s+image\s+(\d+)\s+(\d+)\s)");
-  std::istringstream in(list.out);
-  for (std::string l; std::getline(in, l);) {
-    std::smatch m;
-    if (std::regex_search(l, m, line)) sizes.push_back(m[1].str() + "x" + m[2].str());
-  }
-  return sizes;
-}
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string templ = (fs::temp_directory_path() / "pagora-scan-flow-XXXXXX").string();
-    if (mkdtemp(templ.data())) path = templ;
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
-struct LiveScanning : ::testing::Test {
-  std::shared_ptr<FakePortal> portal = std::make_shared<FakePortal>();
-  std::unique_ptr<surface::Pagora> app;
-  vimo_ui::UpdateContext cx;
-  TempDir dir;
-
-  void SetUp() override {
-    ASSERT_FALSE(dir.path.empty());
-    surface::Collaborators c;
-    c.printing = os_actions::printing::make_system_service();
-    c.workers = std::make_shared<service::ThreadStarter>();
-    c.portal = portal;
-    c.clipboard = std::make_shared<FakeClipboard>();
-    c.recognizer = std::make_shared<scanning::EngineRecognizer>();
-    app = surface::Pagora::live(std::move(c));
-  }
-  // Lets the root handle events until `done` holds, or fails after `limit`.
-  template <class Done>
-  ::testing::AssertionResult until(Done done, std::chrono::seconds limit = 60s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return ::testing::AssertionFailure() << "timed out";
-      if (!app->update(cx)) std::this_thread::sleep_for(5ms);
-    }
-    return ::testing::AssertionSuccess();
-  }
-  void send(Message m) {
-    app->sender.send(std::move(m));
-    while (app->update(cx)) {
-    }
-  }
-  ::testing::AssertionResult scan() {
-    const auto before = app->scan_pages.size();
-    send(msg::ScanAnotherPage{});
-    send(msg::StartScan{});
-    return until([&] { return !app->scanning; }) && app->scan_pages.size() == before + 1
-               ? ::testing::AssertionSuccess()
-               : ::testing::AssertionFailure() << "no page came: " << (app->notice ? app->notice->title : "");
-  }
-  ::testing::AssertionResult save(const fs::path& path, std::string_view success_title) {
-    if (portal->answers.size() != 1) return ::testing::AssertionFailure() << "no save picker open";
-    app->notice.reset();
-    portal->answer({vimo_ui::PickAnswer::Picked{path.string()}});
-    if (auto waited = until([&] { return app->notice.has_value(); }); !waited) return waited;
-    if (app->notice->title != success_title) return ::testing::AssertionFailure() << app->notice->title;
-    return ::testing::AssertionSuccess();
-  }
-};
 
 TEST_F(LiveScanning, TwoPagesScannedEditedAndSavedAsADocumentAndAPage) {
   ASSERT_TRUE(until([&] { return app->snapshot.has_value(); }));

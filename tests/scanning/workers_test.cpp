@@ -189,6 +189,27 @@ TEST_F(Capture, TheRecognisersOutcomeGivesTheStatusAndTextButNeverFailsTheCaptur
   }
 }
 
+TEST_F(Capture, PixelsHandedWithTheBytesAreTakenAsTheyAreAndChecked) {
+  // The handed pixels differ from the file on purpose: seeing them in the
+  // page shows that the file was not decoded, and its bytes are kept.
+  const auto file = image_file(31, 17, "PNG");
+  printing.scan_pixels = printing::RgbaPixels{5, 3, traced_pixels(5, 3, 9)};
+  auto done = capture(file);
+  ASSERT_TRUE(done.result) << done.result.error();
+  EXPECT_EQ(*done.result->encoded, file);
+  EXPECT_EQ(done.result->width, 5u);
+  EXPECT_EQ(done.result->height, 3u);
+  EXPECT_EQ(*done.result->pixels, traced_pixels(5, 3, 9));
+  EXPECT_EQ(recognizer.sizes(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{5, 3}}));
+
+  // Too few pixels for the size they claim, or no size: no page.
+  for (const auto& short_pixels : {printing::RgbaPixels{5, 3, std::vector<std::uint8_t>(5 * 3 * 4 - 1)},
+                                   printing::RgbaPixels{0, 3, {}}}) {
+    printing.scan_pixels = short_pixels;
+    EXPECT_FALSE(capture(file).result) << short_pixels.width << "x" << short_pixels.height;
+  }
+}
+
 TEST_F(Capture, WithoutARecogniserThePageSaysRecognitionIsNotInstalled) {
   printing.scan_result = image_file(2, 2, "PNG");
   const auto done = scanning::capture_page(printing, nullptr, request);

@@ -13,6 +13,7 @@
 #include "pdf/writer.h"
 #include "poppler_tools.h"
 #include "rendered_page.h"
+#include "text_layer.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +34,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using ocr_test::view_of;
+using pdf::testing::a4_height;
+using pdf::testing::a4_width;
+using pdf::testing::common_subsequence;
 using pdf::testing::FoundWord;
-
-constexpr int a4_width = 2480;   // pixels at 300 dpi
-constexpr int a4_height = 3508;
-constexpr double tolerance_points = 2.0;
+using pdf::testing::Measure;
+using pdf::testing::measure;
+using pdf::testing::ours;
+using pdf::testing::places_of;
+using pdf::testing::split_words;
+using pdf::testing::tolerance_points;
 
 // The page as the save path hands it over: RGB without alpha, the joined
 // text and the shared word list.
@@ -53,111 +59,6 @@ pdf::PdfPage pdf_page(const QImage& rgba, const ocr::OcrResult& result) {
     page.text = ocr::recognized_text(result);
     page.words = std::make_shared<const words::PageWords>(ocr::page_words(result));
     return page;
-}
-
-// Where page pixels land in a PDF's page, in points from its top left corner.
-struct Geometry {
-    double scale;
-    double x0, y0;
-};
-// This writer: the A4 scan fitted within 18-point margins and centred.
-constexpr Geometry ours{559.0 / a4_width, 18, (842 - 3508 * 559.0 / a4_width) / 2};
-// The engine's PDF: the page at its own resolution, 72 / 300 points a pixel.
-constexpr Geometry engines{72.0 / 300, 0, 0};
-
-// Indices of the longest common subsequence of `a` and `b`, as pairs.
-std::vector<std::pair<std::size_t, std::size_t>> common_subsequence(const std::vector<std::string>& a,
-                                                                    const std::vector<std::string>& b) {
-    std::vector<std::vector<std::uint16_t>> length(a.size() + 1, std::vector<std::uint16_t>(b.size() + 1, 0));
-    for (std::size_t i = a.size(); i-- > 0;)
-        for (std::size_t j = b.size(); j-- > 0;)
-            length[i][j] = a[i] == b[j] ? length[i + 1][j + 1] + 1 : std::max(length[i + 1][j], length[i][j + 1]);
-    std::vector<std::pair<std::size_t, std::size_t>> pairs;
-    for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
-        if (a[i] == b[j]) {
-            pairs.emplace_back(i++, j++);
-        } else if (length[i + 1][j] >= length[i][j + 1]) {
-            ++i;
-        } else {
-            ++j;
-        }
-    }
-    return pairs;
-}
-
-std::vector<std::string> split_words(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> out;
-    for (std::string w; in >> w;) out.push_back(w);
-    return out;
-}
-
-struct Measure {
-    std::size_t recognised = 0;
-    std::size_t found_in_order = 0;  // recognised words pdftotext returns, in reading order
-    std::size_t glued = 0;           // pdftotext words that are two recognised words run together
-    std::size_t placed = 0;          // boxes within the tolerance on every side
-    std::size_t placed_across = 0;   // boxes within the tolerance at the left and right
-    std::size_t compared = 0;
-    double worst_across = 0;         // points, over all compared boxes' left and right sides
-    double worst_up_down = 0;        // points, over their top and bottom sides
-
-    double found_share() const { return static_cast<double>(found_in_order) / static_cast<double>(recognised); }
-    double placed_share() const { return static_cast<double>(placed) / static_cast<double>(compared); }
-};
-
-std::ostream& operator<<(std::ostream& os, const Measure& m) {
-    return os << m.found_in_order << " of " << m.recognised << " words found in order ("
-              << 100 * m.found_share() << " %), " << m.glued << " glued, " << m.placed << " of " << m.compared
-              << " boxes within " << tolerance_points << " pt (" << 100 * m.placed_share() << " %; "
-              << m.placed_across << " at the left and right), worst " << m.worst_across << " pt across, "
-              << m.worst_up_down << " pt up or down";
-}
-
-// Measures a PDF's first page against the recogniser's words. Horizontally
-// a box is compared with its word's box; vertically with its line's, since
-// a text layer gives all words of a line one height, while the engine's box
-// of a word of small letters such as "on" covers only the lower part of its
-// line.
-Measure measure(const std::string& path, const ocr::OcrResult& result, const Geometry& g) {
-    Measure m;
-    std::vector<std::string> recognised;
-    for (const auto& w : result.words) recognised.push_back(w.text);
-    m.recognised = recognised.size();
-
-    const std::vector<std::string> extracted = split_words(pdf::testing::extracted_text(path, 1));
-    m.found_in_order = common_subsequence(recognised, extracted).size();
-    for (const std::string& token : extracted) {
-        for (std::size_t i = 0; i + 1 < recognised.size(); ++i) {
-            if (token == recognised[i] + recognised[i + 1]) {
-                ++m.glued;
-                break;
-            }
-        }
-    }
-
-    const std::vector<FoundWord> found = pdf::testing::found_words(path, 1);
-    std::vector<std::string> found_texts;
-    for (const auto& f : found) found_texts.push_back(f.text);
-    for (const auto& [r, f] : common_subsequence(recognised, found_texts)) {
-        const ocr::OcrWord& w = result.words[r];
-        double top = w.top, bottom = w.top + w.height;
-        for (const auto& other : result.words) {
-            if (!ocr::same_line(other, w)) continue;
-            top = std::min<double>(top, other.top);
-            bottom = std::max<double>(bottom, other.top + other.height);
-        }
-        const double across = std::max(std::fabs(found[f].x_min - (g.x0 + w.left * g.scale)),
-                                       std::fabs(found[f].x_max - (g.x0 + (w.left + w.width) * g.scale)));
-        const double up_down = std::max(std::fabs(found[f].y_min - (g.y0 + top * g.scale)),
-                                        std::fabs(found[f].y_max - (g.y0 + bottom * g.scale)));
-        m.worst_across = std::max(m.worst_across, across);
-        m.worst_up_down = std::max(m.worst_up_down, up_down);
-        ++m.compared;
-        if (across <= tolerance_points) ++m.placed_across;
-        if (across <= tolerance_points && up_down <= tolerance_points) ++m.placed;
-    }
-    return m;
 }
 
 class SearchablePdf : public ::testing::Test {
@@ -217,7 +118,7 @@ TEST_F(SearchablePdf, OursFindsEveryWordWhereItStandsAtLeastAsWellAsTheEnginesOw
     const std::string path = save("ours.pdf", pages);
     expect_qpdf_accepts(path);
     keep_overlay(pages, path, "straight.png");
-    const Measure m = measure(path, *result, ours);
+    const Measure m = measure(path, places_of(*result), ours);
     std::cout << "this writer:       " << m << "\n";
     EXPECT_GE(m.found_share(), 0.99);
     EXPECT_EQ(m.glued, 0u);
@@ -233,7 +134,7 @@ TEST_F(SearchablePdf, OursFindsEveryWordWhereItStandsAtLeastAsWellAsTheEnginesOw
     const auto engine = pdf::testing::run("OMP_THREAD_LIMIT=1 tesseract '" + png_path + "' '" +
                                           (folder_ / "engine").string() + "' -l eng pdf");
     ASSERT_EQ(engine.status, 0) << engine.out;
-    const Measure reference = measure((folder_ / "engine.pdf").string(), *result, engines);
+    const Measure reference = measure((folder_ / "engine.pdf").string(), places_of(*result), pdf::testing::engines);
     std::cout << "the engine's own:  " << reference << "\n";
     EXPECT_GE(m.found_share(), reference.found_share());
     EXPECT_LE(m.glued, reference.glued);

@@ -53,12 +53,16 @@ class FakePrinting final : public printing::PrintingService {
     return done("print " + path + " " + q + " " + std::to_string(copies) + (two_sided ? " two-sided" : " one-sided"));
   }
   printing::Result<printing::ImageBytes> scan_result = std::unexpected("no scanner");
+  // Handed beside the bytes of a successful scan, as a service that holds
+  // the page's pixels does; none by default, so the bytes are decoded.
+  std::optional<printing::RgbaPixels> scan_pixels;
   printing::ScanOptions last_scan_options;
-  printing::Result<printing::ImageBytes> scan_page(const std::string& id, const printing::ScanOptions& o) override {
+  printing::Result<printing::ScannedImage> scan_page(const std::string& id, const printing::ScanOptions& o) override {
     record("scan " + id);
     std::lock_guard lock(mutex_);
     last_scan_options = o;
-    return scan_result;
+    if (!scan_result) return std::unexpected(scan_result.error());
+    return printing::ScannedImage{*scan_result, scan_pixels};
   }
 
  private:
@@ -178,6 +182,10 @@ class FakeRecognizer final : public scanning::Recognizer {
   std::vector<std::string> languages() const {
     std::lock_guard lock(mutex_);
     return languages_;
+  }
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes() const {
+    std::lock_guard lock(mutex_);
+    return sizes_;
   }
 
  private:

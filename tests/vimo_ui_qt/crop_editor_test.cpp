@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 
 #include <cmath>
@@ -161,6 +162,33 @@ TEST(CropEditor, ShowsThePageFromTheSharedBufferWithoutCopyingIt) {
   e.renderer.render(*column(body("another screen")));
   QApplication::processEvents();
   EXPECT_TRUE(weak.expired()) << "released with the last image";
+}
+
+// The page is drawn as the smooth scale of its own pixels, whether it is
+// opaque (every scan, scaled by a quicker route) or has transparent pixels.
+TEST(PageView, DrawsTheSmoothScaleOfThePixels) {
+  const auto page = [](std::uint8_t translucent_alpha) {
+    std::vector<std::uint8_t> rgba(400 * 200 * 4);
+    std::minstd_rand noise(7);
+    for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>(noise());
+    for (std::size_t i = 3; i < rgba.size(); i += 4 * 97) rgba[i] = translucent_alpha;
+    return std::make_shared<const std::vector<std::uint8_t>>(std::move(rgba));
+  };
+  for (const std::uint8_t alpha : {std::uint8_t{255}, std::uint8_t{0x40}}) {
+    const Pixels pixels = page(alpha);
+    const QImage image = qt::image_over(pixels, 400, 200);
+    qt::ImageView view;
+    view.set_image(image);
+    view.resize(100, 50);  // the page's proportions, so it fills the view
+    const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    QImage want(view.size(), QImage::Format_RGB32);
+    want.fill(view.palette().color(QPalette::Window));
+    QPainter painter(&want);
+    painter.drawImage(QPointF(0, 0), image.scaled(view.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    painter.end();
+    EXPECT_EQ(shown, want) << "alpha " << int(alpha);
+  }
 }
 
 TEST(CropEditor, DraggingWritesTheCellAsItGoes) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include <QDateTime>
 #include <QFontMetrics>
@@ -244,6 +246,7 @@ ImageView::ImageView(int inset, QWidget* parent) : QWidget(parent), inset_(inset
 void ImageView::set_image(QImage image) {
   image_ = std::move(image);
   scaled_ = QImage();
+  opaque_.reset();
   updateGeometry();
   update();
 }
@@ -274,13 +277,46 @@ QRectF ImageView::image_rect() const {
   return {box.left() + (box.width() - w) / 2.0, box.top() + (box.height() - h) / 2.0, w, h};
 }
 
+namespace {
+
+bool every_pixel_opaque(const QImage& rgba) {
+  const std::size_t width = static_cast<std::size_t>(rgba.width());
+  for (int y = 0; y < rgba.height(); ++y) {
+    // Whole pixels ANDed together, a row at a time: a loop the compiler
+    // vectorises, where a test of each alpha byte would not be.
+    const uchar* line = rgba.constScanLine(y);
+    std::uint32_t all = 0xffffffff;
+    for (std::size_t x = 0; x < width; ++x) {
+      std::uint32_t pixel;
+      std::memcpy(&pixel, line + x * 4, 4);
+      all &= pixel;
+    }
+    std::uint8_t bytes[4];
+    std::memcpy(bytes, &all, 4);
+    if (bytes[3] != 255) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QImage ImageView::scaling_source() {
+  if (image_.format() != QImage::Format_RGBA8888) return image_;
+  if (!opaque_) opaque_ = every_pixel_opaque(image_);
+  if (!*opaque_) return image_;
+  // Qt premultiplies every pixel of an RGBA image before scaling it; for an
+  // opaque one (every scan) that changes nothing but takes two thirds of the
+  // time, so the same bytes are read as RGBX, which it scales as they are.
+  return QImage(image_.constBits(), image_.width(), image_.height(), image_.bytesPerLine(), QImage::Format_RGBX8888);
+}
+
 void ImageView::paintEvent(QPaintEvent*) {
   if (image_.isNull()) return;
   // A scanned page is far larger than its view: scale once per size, not per paint.
   const QRectF target = image_rect();
   const QSize size = target.size().toSize();
   if (size.isEmpty()) return;
-  if (scaled_.size() != size) scaled_ = image_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (scaled_.size() != size) scaled_ = scaling_source().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   QPainter painter(this);
   painter.drawImage(target.topLeft(), scaled_);
 }

@@ -101,7 +101,12 @@ class ImageView : public QWidget {
   QRectF image_rect() const;
 
   QImage image_;
-  QImage scaled_;  // the image at its last drawn size
+  QImage scaled_;               // the image at its last drawn size
+  std::optional<bool> opaque_;  // whether image_ has no transparent pixel, once asked
+
+ private:
+  // image_, or the same pixels in a format Qt scales faster to the same result.
+  QImage scaling_source();
   int inset_ = 0;
 };
 
