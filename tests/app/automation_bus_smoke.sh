@@ -4,21 +4,33 @@
 # Clients list its resources, invoke actions and operations, press controls
 # and read the described screen; each effect is checked through the screen
 # or the print service. A second start shows the first window and exits 0;
-# the offscreen tools never touch the name.
-#   automation_bus_smoke.sh PAGORA_PROGRAM SANDBOX_SCRIPT
+# the offscreen tools never touch the name. Every action the desktop entry
+# lists runs through ActivateAction, and with none running the bus starts
+# the program through its service file for one of them.
+#   automation_bus_smoke.sh PAGORA_PROGRAM SANDBOX_SCRIPT DESKTOP_FILE SERVICE_TEMPLATE
 set -eu
 if [ "${1:-}" != "--inside" ]; then
-  [ $# -eq 2 ] || { echo "usage: $0 PAGORA_PROGRAM SANDBOX_SCRIPT" >&2; exit 2; }
-  exec dbus-run-session -- "$0" --inside "$@"
+  [ $# -eq 4 ] || { echo "usage: $0 PAGORA_PROGRAM SANDBOX_SCRIPT DESKTOP_FILE SERVICE_TEMPLATE" >&2; exit 2; }
+  # The private bus reads its services from here when it starts.
+  services=$(mktemp -d)
+  trap 'rm -rf "$services"' EXIT
+  mkdir -p "$services/dbus-1/services"
+  sed "s|@PAGORA_SERVICE_EXEC@|$1|" "$4" > "$services/dbus-1/services/org.vimo.pagora.service"
+  XDG_DATA_DIRS=$services dbus-run-session -- "$0" --inside "$@"
+  exit
 fi
 program=$2
 sandbox=$3
+desktop_file=$4
 export QT_QPA_PLATFORM=offscreen
 work=$(mktemp -d)
 chmod 755 "$work"
 pid=
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
+  started=$(gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+    -m org.freedesktop.DBus.GetConnectionUnixProcessID org.vimo.pagora 2>/dev/null | sed -n 's/^(uint32 \([0-9]*\),)$/\1/p')
+  [ -n "$started" ] && kill "$started" 2>/dev/null || true
   "$sandbox" stop "$work/box" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
@@ -126,6 +138,13 @@ grep -qF "InvokeOperation takes (yss), not (is)" "$work/answer" || fail "wrong s
 gdbus call --session -d org.vimo.pagora -o /org/vimo/pagora -m org.freedesktop.Application.ActivateAction \
   open-history '[]' '{}' > /dev/null || fail "ActivateAction open-history failed"
 shows "Documents retained by your print service" || fail "ActivateAction did not open the history"
+actions=$(sed -n 's/^Actions=//p' "$desktop_file" | tr ';' ' ')
+[ "$(echo $actions | wc -w)" -eq 8 ] || fail "the desktop entry lists $actions"
+for action in $actions; do
+  grep -q "^\[Desktop Action $action\]$" "$desktop_file" || fail "the desktop entry has no group for $action"
+  gdbus call --session -d org.vimo.pagora -o /org/vimo/pagora -m org.freedesktop.Application.ActivateAction \
+    "$action" '[]' '{}' > /dev/null || fail "ActivateAction $action failed"
+done
 gdbus call --session -d org.vimo.pagora -o /org/vimo/pagora -m org.freedesktop.Application.ActivateAction \
   no-such-action '[]' '{}' > /dev/null 2>&1 && fail "an unknown application action was accepted"
 gdbus call --session -d org.vimo.pagora -o /org/vimo/pagora -m org.freedesktop.Application.Activate '{}' \
@@ -142,5 +161,17 @@ wait "$pid" || fail "the program did not end cleanly on SIGTERM"
 pid=
 retry 50 sh -c '! gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.NameHasOwner org.vimo.pagora | grep -q true' \
   || fail "the name outlived the program"
+
+# With none running, an application action starts the program by its name.
+# (Navigation waits for nothing: before the first refresh the screens that
+# show its lists stay closed, so the action here is one that needs none.)
+gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+  -m org.freedesktop.DBus.UpdateActivationEnvironment \
+  "{'QT_QPA_PLATFORM': 'offscreen', 'CUPS_SERVER': '$CUPS_SERVER', 'SANE_CONFIG_DIR': '$SANE_CONFIG_DIR', 'HOME': '$HOME', 'DBUS_SYSTEM_BUS_ADDRESS': '$DBUS_SYSTEM_BUS_ADDRESS'}" \
+  > /dev/null || fail "could not set the activation environment"
+timeout 30 "$program" --activate-action find-printers > "$work/answer" 2>&1 \
+  || fail "--activate-action did not start the program: $(cat "$work/answer")"
+owned || fail "the started program does not own the name"
+shows "Add a printer" || fail "the started program does not show the printer search"
 cleanup
 echo "automation over the session bus: ok"

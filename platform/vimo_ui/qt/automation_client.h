@@ -16,4 +16,9 @@ int list_actions(const std::string& app_id, const std::string& program);
 int invoke_action(const std::string& app_id, const std::string& program, const std::string& resource_id,
                   const std::string& action, const std::optional<std::string>& arguments_json);
 
+// Asks the program to run one of its application actions and show its
+// window; the bus starts the program first when none runs and its service
+// is installed. Answers 0 when it did.
+int activate_action(const std::string& app_id, const std::string& program, const std::string& action);
+
 }  // namespace vimo_ui::qt

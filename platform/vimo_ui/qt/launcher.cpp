@@ -49,6 +49,7 @@ struct Options {
   bool help = false;
   bool list_actions = false;
   std::optional<Invocation> invoke;
+  std::optional<std::string> activate_action;
 };
 
 // How long the loop must have been quiet before a settled capture.
@@ -57,7 +58,7 @@ constexpr auto quiet_period = std::chrono::milliseconds(200);
 void print_usage(std::FILE* out, std::string_view program) {
   std::fprintf(out,
                "Usage: %.*s [--fixture NAME] [--screenshot FILE.png | --describe] [--settle SECONDS]\n"
-               "       %.*s --list-actions | --invoke RESOURCE ACTION [ARGUMENTS_JSON]\n"
+               "       %.*s --list-actions | --invoke RESOURCE ACTION [ARGUMENTS_JSON] | --activate-action NAME\n"
                "\n"
                "Opens the application window, or shows the one already open.\n"
                "\n"
@@ -113,6 +114,9 @@ std::optional<Options> parse(int argc, char** argv, std::string_view program) {
       i += 2;
       if (i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("--")) request.arguments_json = argv[++i];
       o.invoke = std::move(request);
+    } else if (arg == "--activate-action") {
+      o.activate_action = value();
+      if (!o.activate_action) return fail("--activate-action needs an action name");
     } else if (arg == "--fixture") {
       o.fixture = value();
       if (!o.fixture) return fail("--fixture needs a name");
@@ -132,10 +136,10 @@ std::optional<Options> parse(int argc, char** argv, std::string_view program) {
     }
   }
   if (o.screenshot && o.describe) return fail("--screenshot and --describe cannot be combined");
-  const bool client = o.list_actions || o.invoke;
-  if (client && (o.list_actions && o.invoke)) return fail("--list-actions and --invoke cannot be combined");
-  if (client && (o.fixture || o.screenshot || o.describe || o.settle))
-    return fail("--list-actions and --invoke talk to a running instance and take no other option");
+  const int clients = int{o.list_actions} + int{o.invoke.has_value()} + int{o.activate_action.has_value()};
+  if (clients > 1) return fail("--list-actions, --invoke and --activate-action cannot be combined");
+  if (clients == 1 && (o.fixture || o.screenshot || o.describe || o.settle))
+    return fail("--list-actions, --invoke and --activate-action talk to the program on the bus and take no other option");
   if (o.settle && !o.screenshot && !o.describe) return fail("--settle applies to --screenshot and --describe only");
   return o;
 }
@@ -235,13 +239,14 @@ int run_or_exit(LaunchRecord record, int argc, char** argv) {
     print_usage(stdout, short_name);
     return 0;
   }
-  if (options->list_actions || options->invoke) {
+  if (options->list_actions || options->invoke || options->activate_action) {
     // A client only: no window, no name of its own.
     int qt_argc = 1;
     char* qt_argv[] = {argv[0], nullptr};
     QCoreApplication app(qt_argc, qt_argv);
     const std::string name(short_name);
     if (options->list_actions) return qt::list_actions(record.app_id, name);
+    if (options->activate_action) return qt::activate_action(record.app_id, name, *options->activate_action);
     return qt::invoke_action(record.app_id, name, options->invoke->resource_id, options->invoke->action,
                              options->invoke->arguments_json);
   }
