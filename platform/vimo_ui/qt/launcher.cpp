@@ -76,6 +76,9 @@ void print_usage(std::FILE* out, std::string_view program) {
                "  --invoke RESOURCE ACTION [ARGUMENTS_JSON]\n"
                "                        invoke one action of the running instance and print its\n"
                "                        answer; exits 0 when it was handled\n"
+               "  --activate-action NAME\n"
+               "                        run one of the program's own actions (open-queue, ...) and\n"
+               "                        show its window, starting the program when none runs\n"
                "  --help                show this help and exit\n",
                static_cast<int>(program.size()), program.data(), static_cast<int>(program.size()), program.data());
 }
