@@ -238,7 +238,8 @@ TEST_F(AutomationTest, ChildrenFollowTheSnapshotWithThePerItemRules) {
   app->sender.send(msg::Refresh{});
   effect();
   std::vector<std::string> types;
-  for (const auto& r : app->resources()[0].children) types.push_back(r.type);
+  const auto after = app->resources();
+  for (const auto& r : after[0].children) types.push_back(r.type);
   EXPECT_EQ(types, (std::vector<std::string>{"pagora.job", "pagora.job", "pagora.job", "pagora.job", "pagora.job",
                                              "pagora.scanner"}));
 }
