@@ -71,8 +71,11 @@ struct LaunchRecord {
 };
 
 // Owns the process from here: parses the command line, builds the root
-// through one of the two constructors and runs the loop. Returns only for
-// --help or a usage error; once a root exists it ends the process itself
+// through one of the two constructors and runs the loop. A window run
+// publishes the root on the session bus under the app id; when another
+// process owns that name, it asks that one to show its window and exits 0.
+// Returns only for --help, a usage error, or the automation client
+// (--list-actions, --invoke); once a root exists it ends the process itself
 // with the loop's status, without running static destructors, so workers
 // still running are never pulled from under.
 int run_or_exit(LaunchRecord record, int argc, char** argv);

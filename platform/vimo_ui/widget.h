@@ -48,11 +48,22 @@ std::string_view kind_label(Kind kind);
 // "vimo_ui::Column" and so on.
 std::string_view builtin_type_name(Kind kind);
 
+enum class ControlType : std::uint8_t { Button, Segmented };
+
 // A control-action binding: a control that automation may press or select.
 struct ControlAction {
   std::string control_id;  // e.g. "pagora.job.cancel" or "pagora.scan.color.select"
   std::string label;
   vimo_actions::ExecutionKind kind = vimo_actions::ExecutionKind::Perform;
+  ControlType type = ControlType::Button;
+};
+
+class Widget;
+
+// One entry of a handler table: the widget that executes an operation type.
+struct OperationHandler {
+  std::string operation_type;
+  Widget* widget = nullptr;
 };
 
 class Widget {
@@ -79,12 +90,31 @@ class Widget {
 
   // Automation. The defaults offer nothing and handle nothing.
   virtual std::vector<vimo_actions::Resource> resources() const { return {}; }
-  virtual vimo_actions::InvokeResult invoke_operation(const vimo_actions::Invocation&) { return {}; }
+  // The operation types this widget executes itself.
+  virtual std::vector<std::string> resource_operation_types() const { return {}; }
+  // This widget's own types routed to itself, then its children's tables, in
+  // tree order. The pointers are valid only until the tree next changes.
+  virtual std::vector<OperationHandler> resource_operation_handlers();
+  virtual vimo_actions::InvokeResult invoke_resource_operation(vimo_actions::ExecutionKind /*kind*/,
+                                                               std::string_view /*operation_type*/,
+                                                               std::string_view /*argument_json*/) {
+    return {};
+  }
+  virtual vimo_actions::InvokeResultV2 invoke_resource_operation_v2(vimo_actions::ExecutionKind kind,
+                                                                    std::string_view operation_type,
+                                                                    std::string_view argument_json) {
+    return vimo_actions::to_v2(invoke_resource_operation(kind, operation_type, argument_json));
+  }
+  // The type name without its namespaces: "Pagora" for "pagora::surface::Pagora".
+  virtual std::string_view short_type_name() const;
+
   virtual std::vector<ControlAction> control_actions() const { return {}; }
   virtual vimo_actions::InvokeResult perform_control_action(std::string_view /*control_id*/,
                                                             std::string_view /*argument_json*/) {
     return {};
   }
+  // Semantic actions such as "vimo.key-action:Enter", delivered to one control.
+  virtual vimo_actions::InvokeResult perform_semantic_action(std::string_view /*action*/) { return {}; }
 };
 
 using WidgetPtr = std::unique_ptr<Widget>;

@@ -2,7 +2,9 @@
 #include "vimo_ui/widgets.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cmath>
+
+#include "vimo_ui/client_json.h"
 
 namespace vimo_ui {
 
@@ -71,13 +73,26 @@ bool Button::press() const {
 
 std::vector<ControlAction> Button::control_actions() const {
   if (control_id.empty()) return {};
-  return {ControlAction{control_id, label, execution}};
+  return {ControlAction{control_id, label, execution, ControlType::Button}};
 }
 
 vimo_actions::InvokeResult Button::perform_control_action(std::string_view id, std::string_view) {
-  using vimo_actions::InvokeStatus;
   if (id != control_id || control_id.empty()) return {};
-  return {press() ? InvokeStatus::Handled : InvokeStatus::Refused, std::nullopt};
+  // Like a click on it, an invocation of a button without message changes nothing.
+  return press() ? vimo_actions::InvokeResult::handled() : vimo_actions::InvokeResult::failed("the control has no action");
+}
+
+vimo_actions::InvokeResult Button::perform_semantic_action(std::string_view action) {
+  const auto key = key_action(action);
+  if (!key || (*key != "Enter" && *key != "Return" && *key != "Space")) return {};
+  return press() ? vimo_actions::InvokeResult::handled() : vimo_actions::InvokeResult::failed("the control has no action");
+}
+
+vimo_actions::InvokeResult Toggle::perform_semantic_action(std::string_view action) {
+  const auto key = key_action(action);
+  if (!key || (*key != "Enter" && *key != "Return" && *key != "Space") || !cell) return {};
+  return cell->set(!cell->get()) ? vimo_actions::InvokeResult::handled()
+                                 : vimo_actions::InvokeResult::failed("the control did not take the value");
 }
 
 std::uint32_t PagePreview::shown_page() const {
@@ -93,6 +108,42 @@ bool Dropdown::choose(const std::string& value) {
   return true;
 }
 
+vimo_actions::InvokeResult Dropdown::perform_semantic_action(std::string_view action) {
+  const auto key = key_action(action);
+  if (!key || options.empty()) return {};
+  const auto current = std::find_if(options.begin(), options.end(),
+                                    [&](const Option& o) { return selected && o.value == *selected; });
+  const std::size_t last = options.size() - 1;
+  std::size_t target = 0;
+  if (*key == "Home") {
+    target = 0;
+  } else if (*key == "End") {
+    target = last;
+  } else if (*key == "Down") {
+    target = current == options.end() ? 0 : std::min<std::size_t>(current - options.begin() + 1, last);
+  } else if (*key == "Up") {
+    target = current == options.end() ? last : static_cast<std::size_t>(std::max<std::ptrdiff_t>(current - options.begin() - 1, 0));
+  } else {
+    return {};
+  }
+  choose(options[target].value);
+  return vimo_actions::InvokeResult::handled();
+}
+
+vimo_actions::InvokeResult NumberInput::perform_semantic_action(std::string_view action) {
+  const auto key = key_action(action);
+  if (!key || !cell) return {};
+  const double now = std::isfinite(cell->get()) ? cell->get() : minimum;
+  double next = now;
+  if (*key == "Up") next = now + step;
+  else if (*key == "Down") next = now - step;
+  else if (*key == "Home") next = minimum;
+  else if (*key == "End") next = maximum;
+  else return {};
+  return cell->set(std::clamp(next, minimum, maximum)) ? vimo_actions::InvokeResult::handled()
+                                                       : vimo_actions::InvokeResult::failed("the control did not take the value");
+}
+
 bool ToggleGroup::select(std::uint32_t index) {
   if (!cell || index >= labels.size()) return false;
   return cell->set(index);
@@ -100,18 +151,24 @@ bool ToggleGroup::select(std::uint32_t index) {
 
 std::vector<ControlAction> ToggleGroup::control_actions() const {
   if (control_id.empty()) return {};
-  return {ControlAction{control_id + ".select", control_id, vimo_actions::ExecutionKind::Perform}};
+  return {ControlAction{binding_id(), binding_id(), vimo_actions::ExecutionKind::Navigate, ControlType::Segmented}};
 }
 
 vimo_actions::InvokeResult ToggleGroup::perform_control_action(std::string_view id, std::string_view argument_json) {
-  using vimo_actions::InvokeStatus;
-  if (control_id.empty() || id != control_id + ".select") return {};
-  std::uint32_t index = 0;
-  const auto* first = argument_json.data();
-  const auto* last = first + argument_json.size();
-  const auto [ptr, ec] = std::from_chars(first, last, index);
-  if (ec != std::errc{} || ptr != last) return {InvokeStatus::Refused, "index expected"};
-  return {select(index) ? InvokeStatus::Handled : InvokeStatus::Refused, std::nullopt};
+  using vimo_actions::InvokeResult;
+  if (control_id.empty() || id != binding_id()) return {};
+  auto selection = client_json::read_selection(argument_json);
+  if (!selection.value) return InvokeResult::failed("invalid segment selection: " + selection.error);
+  if (selection.value->control != id) return InvokeResult::failed("the selection names another control");
+  const auto index = client_json::segment_index(selection.value->index, labels.size());
+  if (!index) return InvokeResult::failed("segment index out of range");
+  return select(*index) ? InvokeResult::handled() : InvokeResult::failed("the control did not take the index");
+}
+
+std::optional<std::string_view> key_action(std::string_view action) {
+  constexpr std::string_view prefix = "vimo.key-action:";
+  if (!action.starts_with(prefix) || action.size() == prefix.size()) return std::nullopt;
+  return action.substr(prefix.size());
 }
 
 std::unique_ptr<Text> heading(std::string text, int size_px) {

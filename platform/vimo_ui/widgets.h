@@ -125,6 +125,8 @@ class Button : public Builtin<Kind::Button> {
   bool press() const;
   std::vector<ControlAction> control_actions() const override;
   vimo_actions::InvokeResult perform_control_action(std::string_view control_id, std::string_view argument_json) override;
+  // Enter, Return and Space press it.
+  vimo_actions::InvokeResult perform_semantic_action(std::string_view action) override;
 };
 
 class Text : public Builtin<Kind::Text> {
@@ -182,6 +184,8 @@ class Dropdown : public Builtin<Kind::Dropdown> {
   // Selects the option with this value and tells on_change; false when no
   // such option exists.
   bool choose(const std::string& value);
+  // Up and Down move to the neighbouring option, Home and End to the ends.
+  vimo_actions::InvokeResult perform_semantic_action(std::string_view action) override;
 };
 
 class NumberInput : public Builtin<Kind::NumberInput> {
@@ -192,6 +196,9 @@ class NumberInput : public Builtin<Kind::NumberInput> {
   double minimum = 0;
   double maximum = 1e9;
   double step = 1;
+
+  // Up and Down add or take one step within the range, Home and End go to its ends.
+  vimo_actions::InvokeResult perform_semantic_action(std::string_view action) override;
 };
 
 class Toggle : public Builtin<Kind::Toggle> {
@@ -199,6 +206,9 @@ class Toggle : public Builtin<Kind::Toggle> {
   std::string id;
   std::string label;
   LocalState<bool> cell;
+
+  // Enter, Return and Space flip it.
+  vimo_actions::InvokeResult perform_semantic_action(std::string_view action) override;
 };
 
 // A segmented control: one segment per label, the chosen index in its cell.
@@ -211,7 +221,10 @@ class ToggleGroup : public Builtin<Kind::ToggleGroup> {
 
   // Writes the index when it names a segment.
   bool select(std::uint32_t index);
+  // Automation names the group by its control id followed by ".select".
+  std::string binding_id() const { return control_id + ".select"; }
   std::vector<ControlAction> control_actions() const override;
+  // Takes the encoded selection {"control": binding id, "index": n}.
   vimo_actions::InvokeResult perform_control_action(std::string_view control_id, std::string_view argument_json) override;
 };
 
@@ -225,6 +238,9 @@ class ImageCropEditor : public Builtin<Kind::ImageCropEditor> {
   LocalState<CropSelection> cell;
   std::string label;  // names the editor for assistive technology; "Crop frame" when empty
 };
+
+// The key a semantic action "vimo.key-action:KEY" names, if it is one.
+std::optional<std::string_view> key_action(std::string_view action);
 
 // ---- Builders: a tree reads like its screen. ----
 

@@ -1,6 +1,9 @@
 // The root widget: construction, the one-event update, the rebuilders.
 #include "surface/pagora.h"
 
+#include "automation/messages.h"
+#include "automation/operations.h"
+#include "automation/resources.h"
 #include "scanning/operations.h"
 #include "surface/dispatch.h"
 #include "surface/print_flow.h"
@@ -91,6 +94,25 @@ void Pagora::sync(vimo_ui::UpdateContext& cx) {
 
 bool Pagora::needs_idle_sync() const {
   return pending_refresh.has_value() || pending_document_pick.has_value() || pending_save_pick.has_value();
+}
+
+std::vector<vimo_actions::Resource> Pagora::resources() const { return automation::root_resources(snapshot); }
+
+std::vector<std::string> Pagora::resource_operation_types() const { return {std::string(automation::kOperationType)}; }
+
+vimo_actions::InvokeResult Pagora::invoke_resource_operation(vimo_actions::ExecutionKind kind,
+                                                             std::string_view operation_type,
+                                                             std::string_view argument_json) {
+  auto decoded = automation::decode_operation(kind, operation_type, argument_json);
+  switch (decoded.status) {
+    case automation::Decoded::Status::NotHandled: return vimo_actions::InvokeResult::not_handled();
+    case automation::Decoded::Status::Failed: return vimo_actions::InvokeResult::failed(std::move(decoded.error));
+    case automation::Decoded::Status::Accepted: break;
+  }
+  // Straight to the dispatcher, as a click's message would go: the state
+  // has changed when the call returns.
+  dispatch(*this, automation::operation_message(decoded.operation, std::move(decoded.item)));
+  return vimo_actions::InvokeResult::handled();
 }
 
 void Pagora::show_dashboard() {

@@ -36,6 +36,18 @@ class Pagora final : public vimo_ui::Widget {
   std::vector<const vimo_ui::Widget*> children() const override { return {view.get()}; }
   std::vector<vimo_ui::Widget*> children_mut() override { return {view.get()}; }
 
+  // Automation: the resource tree built afresh from the state, and the one
+  // operation type, whose accepted invocations reach the dispatcher within
+  // the call. Control actions are the current screen's, through children.
+  std::vector<vimo_actions::Resource> resources() const override;
+  std::vector<std::string> resource_operation_types() const override;
+  vimo_actions::InvokeResult invoke_resource_operation(vimo_actions::ExecutionKind kind,
+                                                       std::string_view operation_type,
+                                                       std::string_view argument_json) override;
+  std::string_view short_type_name() const override { return "Pagora"; }
+  // Key actions belong to the toolkit's controls; the root takes none.
+  vimo_actions::InvokeResult perform_semantic_action(std::string_view) override { return {}; }
+
   // Rebuilders: each stores a fresh tree in `view` (or changes nothing when
   // its condition does not hold).
   void show_dashboard();

@@ -56,9 +56,15 @@ TEST(Widgets, ToggleGroupWritesOnlyIndicesItHas) {
   EXPECT_EQ(g.cell->get(), 2u);
   EXPECT_FALSE(g.select(3));
   EXPECT_EQ(g.cell->get(), 2u);
-  EXPECT_EQ(g.perform_control_action("demo.mode.select", "1").status, vimo_actions::InvokeStatus::Handled);
+  EXPECT_EQ(g.perform_control_action("demo.mode.select", R"({"control":"demo.mode.select","index":1})").status,
+            vimo_actions::InvokeStatus::Handled);
   EXPECT_EQ(g.cell->get(), 1u);
-  EXPECT_EQ(g.perform_control_action("demo.mode.select", "x").status, vimo_actions::InvokeStatus::Refused);
+  // The selection must name this group; another id is not its action at all.
+  EXPECT_EQ(g.perform_control_action("demo.mode.select", R"({"control":"demo.other.select","index":0})").status,
+            vimo_actions::InvokeStatus::Failed);
+  EXPECT_EQ(g.perform_control_action("demo.mode", R"({"control":"demo.mode","index":0})").status,
+            vimo_actions::InvokeStatus::NotHandled);
+  EXPECT_EQ(g.cell->get(), 1u);
 }
 
 TEST(Widgets, PagePreviewShowsAtLeastPageOneAndNeverBeyondCount) {

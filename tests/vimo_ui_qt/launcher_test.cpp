@@ -95,7 +95,9 @@ TEST(Launcher, HelpAndUsageErrors) {
   };
   for (const Case& c : {Case{{"--bogus"}}, Case{{"--fixture"}}, Case{{"--settle", "abc", "--describe"}},
                         Case{{"--settle", "-1", "--describe"}}, Case{{"--settle", "3"}},
-                        Case{{"--describe", "--screenshot", "x.png"}}}) {
+                        Case{{"--describe", "--screenshot", "x.png"}}, Case{{"--invoke", "pagora"}},
+                        Case{{"--list-actions", "--describe"}}, Case{{"--invoke", "a", "b", "--list-actions"}},
+                        Case{{"--activate-action"}}, Case{{"--activate-action", "refresh", "--fixture", "empty"}}}) {
     const Outcome r = run(c.args);
     EXPECT_EQ(r.exit_code, 2) << c.args.join(' ').toStdString();
     EXPECT_FALSE(r.err.empty());

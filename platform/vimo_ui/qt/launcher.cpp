@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QSocketNotifier>
@@ -24,6 +25,8 @@
 
 #include "vimo_ui/kinds.h"
 #include "vimo_ui/launch.h"
+#include "vimo_ui/qt/automation_bus.h"
+#include "vimo_ui/qt/automation_client.h"
 #include "vimo_ui/qt/host.h"
 #include "vimo_ui/qt/style.h"
 
@@ -31,12 +34,22 @@ namespace vimo_ui::launch {
 
 namespace {
 
+// The client's request: one action of a running instance.
+struct Invocation {
+  std::string resource_id;
+  std::string action;
+  std::optional<std::string> arguments_json;
+};
+
 struct Options {
   std::optional<std::string> fixture;
   std::optional<std::string> screenshot;
   bool describe = false;
   std::optional<double> settle;
   bool help = false;
+  bool list_actions = false;
+  std::optional<Invocation> invoke;
+  std::optional<std::string> activate_action;
 };
 
 // How long the loop must have been quiet before a settled capture.
@@ -45,8 +58,9 @@ constexpr auto quiet_period = std::chrono::milliseconds(200);
 void print_usage(std::FILE* out, std::string_view program) {
   std::fprintf(out,
                "Usage: %.*s [--fixture NAME] [--screenshot FILE.png | --describe] [--settle SECONDS]\n"
+               "       %.*s --list-actions | --invoke RESOURCE ACTION [ARGUMENTS_JSON] | --activate-action NAME\n"
                "\n"
-               "Opens the application window.\n"
+               "Opens the application window, or shows the one already open.\n"
                "\n"
                "  --fixture NAME        start in the named preview state instead of the live one\n"
                "  --screenshot FILE.png render the window offscreen at its launch size, write it\n"
@@ -57,8 +71,16 @@ void print_usage(std::FILE* out, std::string_view program) {
                "                        until it has nothing outstanding and has been quiet for\n"
                "                        200 ms, for at most SECONDS; without it the first frame\n"
                "                        is captured\n"
+               "  --list-actions        list the actions the running instance offers, one per line:\n"
+               "                        resource, action, description\n"
+               "  --invoke RESOURCE ACTION [ARGUMENTS_JSON]\n"
+               "                        invoke one action of the running instance and print its\n"
+               "                        answer; exits 0 when it was handled\n"
+               "  --activate-action NAME\n"
+               "                        run one of the program's own actions (open-queue, ...) and\n"
+               "                        show its window, starting the program when none runs\n"
                "  --help                show this help and exit\n",
-               static_cast<int>(program.size()), program.data());
+               static_cast<int>(program.size()), program.data(), static_cast<int>(program.size()), program.data());
 }
 
 // nullopt: a usage error, already reported.
@@ -87,6 +109,17 @@ std::optional<Options> parse(int argc, char** argv, std::string_view program) {
       o.help = true;
     } else if (arg == "--describe" && !inline_value) {
       o.describe = true;
+    } else if (arg == "--list-actions" && !inline_value) {
+      o.list_actions = true;
+    } else if (arg == "--invoke" && !inline_value) {
+      if (i + 2 >= argc) return fail("--invoke needs a resource and an action");
+      Invocation request{argv[i + 1], argv[i + 2], std::nullopt};
+      i += 2;
+      if (i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("--")) request.arguments_json = argv[++i];
+      o.invoke = std::move(request);
+    } else if (arg == "--activate-action") {
+      o.activate_action = value();
+      if (!o.activate_action) return fail("--activate-action needs an action name");
     } else if (arg == "--fixture") {
       o.fixture = value();
       if (!o.fixture) return fail("--fixture needs a name");
@@ -106,6 +139,10 @@ std::optional<Options> parse(int argc, char** argv, std::string_view program) {
     }
   }
   if (o.screenshot && o.describe) return fail("--screenshot and --describe cannot be combined");
+  const int clients = int{o.list_actions} + int{o.invoke.has_value()} + int{o.activate_action.has_value()};
+  if (clients > 1) return fail("--list-actions, --invoke and --activate-action cannot be combined");
+  if (clients == 1 && (o.fixture || o.screenshot || o.describe || o.settle))
+    return fail("--list-actions, --invoke and --activate-action talk to the program on the bus and take no other option");
   if (o.settle && !o.screenshot && !o.describe) return fail("--settle applies to --screenshot and --describe only");
   return o;
 }
@@ -178,6 +215,15 @@ void flush_events() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
+// Asks the instance that owns the name to show its window, then ends this one.
+[[noreturn]] void show_running_instance(QDBusConnection bus, const QString& app_id, std::string_view program) {
+  const QString problem = qt::activate_published(bus, app_id);
+  if (problem.isEmpty()) end_process(0);
+  std::fprintf(stderr, "%.*s: already running, but the running instance did not answer: %s\n",
+               static_cast<int>(program.size()), program.data(), qPrintable(problem));
+  end_process(1);
+}
+
 QString window_title(const LaunchRecord& record) {
   if (record.title) return QString::fromStdString(*record.title);
   QString name = QString::fromStdString(record.app_id).section('.', -1);
@@ -195,6 +241,17 @@ int run_or_exit(LaunchRecord record, int argc, char** argv) {
   if (options->help) {
     print_usage(stdout, short_name);
     return 0;
+  }
+  if (options->list_actions || options->invoke || options->activate_action) {
+    // A client only: no window, no name of its own.
+    int qt_argc = 1;
+    char* qt_argv[] = {argv[0], nullptr};
+    QCoreApplication app(qt_argc, qt_argv);
+    const std::string name(short_name);
+    if (options->list_actions) return qt::list_actions(record.app_id, name);
+    if (options->activate_action) return qt::activate_action(record.app_id, name, *options->activate_action);
+    return qt::invoke_action(record.app_id, name, options->invoke->resource_id, options->invoke->action,
+                             options->invoke->arguments_json);
   }
   const bool offscreen = options->screenshot || options->describe;
   // The tools render without a display, whatever the environment says.
@@ -215,6 +272,12 @@ int run_or_exit(LaunchRecord record, int argc, char** argv) {
   QGuiApplication::setDesktopFileName(app_id);
   QGuiApplication::setApplicationDisplayName(window_title(record));
   qt::apply_look(app);
+
+  // One window per program: a second start shows the first one's window
+  // instead. The offscreen tools neither take the name nor ask its owner.
+  QDBusConnection bus = offscreen ? QDBusConnection(QString()) : QDBusConnection::sessionBus();
+  const bool publishing = bus.isConnected();
+  if (publishing && qt::is_published(bus, app_id)) show_running_instance(bus, app_id, short_name);
 
   LaunchContext ctx;
   ctx.fixture = options->fixture;
@@ -258,6 +321,12 @@ int run_or_exit(LaunchRecord record, int argc, char** argv) {
       end_process(1);
     }
     end_process(0);
+  }
+
+  qt::AutomationObject automation(host);
+  if (publishing && qt::publish(bus, app_id, automation) == qt::Publication::Taken) {
+    // Another start won the name between the check and now.
+    show_running_instance(bus, app_id, short_name);
   }
 
   auto* quit = new QShortcut(QKeySequence::Quit, window);
