@@ -10,6 +10,9 @@
 #include <utility>
 
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QStyleHints>
@@ -35,10 +38,19 @@ std::optional<uint> portal_number(QVariant value) {
   return std::nullopt;
 }
 
+// Waits in a local event loop rather than blocking the thread: a portal
+// served from this very process (as in tests) answers through that loop.
 std::optional<uint> read_setting(const QDBusConnection& bus, const QString& method, int timeout_ms) {
   QDBusMessage call = QDBusMessage::createMethodCall(service, object_path, settings, method);
   call << appearance << color_scheme_key;
-  const QDBusMessage reply = bus.call(call, QDBus::Block, timeout_ms);
+  QDBusPendingCall pending = bus.asyncCall(call, timeout_ms);
+  if (!pending.isFinished()) {
+    QDBusPendingCallWatcher watcher(pending);
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+  }
+  const QDBusMessage reply = pending.reply();
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
   return portal_number(reply.arguments().first());
 }
