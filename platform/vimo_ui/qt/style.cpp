@@ -78,31 +78,29 @@ const Palette dark{
 ColorScheme current_scheme = ColorScheme::Light;
 
 QPalette application_palette(const Palette& c, QPalette p) {
-  for (auto group : {QPalette::Active, QPalette::Inactive}) {
-    p.setColor(group, QPalette::Window, c.window);
-    p.setColor(group, QPalette::WindowText, c.text);
-    p.setColor(group, QPalette::Base, c.surface);
-    p.setColor(group, QPalette::AlternateBase, c.window);
-    p.setColor(group, QPalette::Text, c.text);
-    p.setColor(group, QPalette::Button, c.surface);
-    p.setColor(group, QPalette::ButtonText, c.text);
-    p.setColor(group, QPalette::Highlight, c.accent);
-    p.setColor(group, QPalette::HighlightedText, c.on_accent);
-    p.setColor(group, QPalette::PlaceholderText, c.secondary);
-    p.setColor(group, QPalette::ToolTipBase, c.surface);
-    p.setColor(group, QPalette::ToolTipText, c.text);
-    p.setColor(group, QPalette::Light, c.surface);
-    p.setColor(group, QPalette::Midlight, c.control_border);
-    p.setColor(group, QPalette::Mid, c.control_border);
-    p.setColor(group, QPalette::Dark, c.border);
-    p.setColor(group, QPalette::Shadow, c.window);
-  }
+  // Every colour group alike, as Qt's own light palette does for these
+  // roles; only disabled text is set apart below.
+  p.setColor(QPalette::Window, c.window);
+  p.setColor(QPalette::WindowText, c.text);
+  p.setColor(QPalette::Base, c.surface);
+  p.setColor(QPalette::AlternateBase, c.window);
+  p.setColor(QPalette::Text, c.text);
+  p.setColor(QPalette::Button, c.surface);
+  p.setColor(QPalette::ButtonText, c.text);
+  p.setColor(QPalette::Highlight, c.accent);
+  p.setColor(QPalette::HighlightedText, c.on_accent);
+  p.setColor(QPalette::PlaceholderText, c.secondary);
+  p.setColor(QPalette::ToolTipBase, c.surface);
+  p.setColor(QPalette::ToolTipText, c.text);
+  // Fusion draws field frames, check boxes and scroll bars from these.
+  p.setColor(QPalette::Light, c.surface);
+  p.setColor(QPalette::Midlight, c.control_border);
+  p.setColor(QPalette::Mid, c.control_border);
+  p.setColor(QPalette::Dark, c.border);
+  p.setColor(QPalette::Shadow, c.window);
   // Disabled controls are exempt from contrast rules but must still read
-  // as controls of this scheme.
-  p.setColor(QPalette::Disabled, QPalette::Window, c.window);
-  p.setColor(QPalette::Disabled, QPalette::Base, c.window);
-  p.setColor(QPalette::Disabled, QPalette::Button, c.window);
-  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText})
+  // as controls of this scheme, only quieter.
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
     p.setColor(QPalette::Disabled, role, c.secondary);
   return p;
 }
