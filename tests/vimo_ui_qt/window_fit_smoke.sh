@@ -14,16 +14,10 @@ program=$1 title=$2
 
 QT_SCALE_FACTOR=2 "$program" &
 pid=$!
-fail() {
-  echo "FAIL: $*" >&2
-  kill "$pid" 2>/dev/null || true
-  exit 1
-}
 
-window=$(timeout 20 xdotool search --sync --onlyvisible --name "^${title}\$" | head -n 1) || true
-[ -n "$window" ] || fail "no visible window titled '$title' within 20 s"
+window=$(find_window "$title")
 
-size=$(xdotool getwindowgeometry "$window" | awk '/Geometry:/ {print $2}')
+size=$(window_size "$window")
 echo "window $window is $size on a 1920x1080 screen at scale 2"
 width=${size%x*} height=${size#*x}
 [ "$width" -le 1920 ] && [ "$height" -le 1080 ] || fail "window is $size, larger than the screen"
