@@ -1,9 +1,11 @@
-// Both colour schemes on every widget kind: text contrast measured on the
-// rendered window, and a scheme change that reaches everything drawn.
+// The look on every widget kind: text contrast in both colour schemes
+// measured on the rendered window, a scheme change that reaches everything
+// drawn, and fonts in the desktop's family.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -113,6 +115,24 @@ TEST(Contrast, ASchemeChangeReachesEverythingDrawnAndBackAgain) {
       if (light.pixel(x, y) != again.pixel(x, y) && !moving.contains(QPoint(x, y))) differs |= QRect(x, y, 1, 1);
   EXPECT_TRUE(differs.isNull()) << "switching back to light left pixels of the dark scheme at " << differs.x() << ","
                                 << differs.y() << " " << differs.width() << "x" << differs.height();
+}
+
+TEST(Look, TextFontsKeepTheDesktopsFamilyAtTheDesignsSizes) {
+  const QFont before = QApplication::font();
+  QFont desktop(QStringLiteral("DejaVu Serif"));
+  desktop.setPointSize(11);
+  QApplication::setFont(desktop);
+  vimo_ui::qt::apply_look(*static_cast<QApplication*>(QCoreApplication::instance()), ColorScheme::Light);
+  EXPECT_EQ(QApplication::font().family(), "DejaVu Serif");
+  EXPECT_EQ(QApplication::font().pixelSize(), 14);
+  const QFont heading = vimo_ui::qt::text_font(vimo_ui::TextStyle::Heading, 28);
+  const QFont secondary = vimo_ui::qt::text_font(vimo_ui::TextStyle::Secondary, 13);
+  EXPECT_EQ(heading.family(), "DejaVu Serif");
+  EXPECT_EQ(heading.pixelSize(), 28);
+  EXPECT_GE(heading.weight(), QFont::DemiBold);
+  EXPECT_EQ(secondary.family(), "DejaVu Serif");
+  EXPECT_EQ(secondary.pixelSize(), 13);
+  QApplication::setFont(before);
 }
 
 }  // namespace
