@@ -6,6 +6,7 @@
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QStringList>
 
@@ -103,8 +104,66 @@ void FakePortal::leave() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+void FakePortal::set_color_scheme(std::optional<uint> value) {
+  std::lock_guard lock(mutex_);
+  color_scheme_ = value;
+}
+
+void FakePortal::change_color_scheme(uint value) {
+  set_color_scheme(value);
+  change_other_setting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), value);
+}
+
+void FakePortal::change_other_setting(const QString& group, const QString& key, uint value) {
+  QDBusMessage signal = QDBusMessage::createSignal(object_path, QStringLiteral("org.freedesktop.portal.Settings"),
+                                                   QStringLiteral("SettingChanged"));
+  signal << group << key << QVariant::fromValue(QDBusVariant(QVariant::fromValue(value)));
+  QDBusConnection(connection_name_).send(signal);
+}
+
+int FakePortal::settings_reads() const {
+  std::lock_guard lock(mutex_);
+  return settings_reads_;
+}
+
+bool FakePortal::handle_settings(const QDBusMessage& message, const QDBusConnection& connection) {
+  const bool read_one = message.member() == QLatin1String("ReadOne");
+  if (!read_one && message.member() != QLatin1String("Read")) return false;
+  if (message.signature() != QLatin1String("ss")) return false;
+  std::optional<uint> value;
+  {
+    std::lock_guard lock(mutex_);
+    ++settings_reads_;
+    value = color_scheme_;
+  }
+  if (read_one && !read_one_) {
+    connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+                                             QStringLiteral("No such method ReadOne")));
+    return true;
+  }
+  const QVariantList args = message.arguments();
+  if (!value || args[0].toString() != QLatin1String("org.freedesktop.appearance") ||
+      args[1].toString() != QLatin1String("color-scheme")) {
+    connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                                             QStringLiteral("Requested setting not found")));
+    return true;
+  }
+  // Read wraps the value in a second variant; ReadOne does not.
+  const QDBusVariant inner(QVariant::fromValue(*value));
+  connection.send(message.createReply(read_one ? QVariant::fromValue(inner)
+                                               : QVariant::fromValue(QDBusVariant(QVariant::fromValue(inner)))));
+  return true;
+}
+
 QString FakePortal::introspect(const QString&) const {
   return QStringLiteral(
+      "<interface name=\"org.freedesktop.portal.Settings\">"
+      "<method name=\"Read\"><arg type=\"s\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/>"
+      "<arg type=\"v\" direction=\"out\"/></method>"
+      "<method name=\"ReadOne\"><arg type=\"s\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/>"
+      "<arg type=\"v\" direction=\"out\"/></method>"
+      "<signal name=\"SettingChanged\"><arg type=\"s\"/><arg type=\"s\"/><arg type=\"v\"/></signal>"
+      "</interface>"
       "<interface name=\"org.freedesktop.portal.FileChooser\">"
       "<method name=\"OpenFile\"><arg type=\"s\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/>"
       "<arg type=\"a{sv}\" direction=\"in\"/><arg type=\"o\" direction=\"out\"/></method>"
@@ -114,6 +173,8 @@ QString FakePortal::introspect(const QString&) const {
 }
 
 bool FakePortal::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
+  if (message.interface() == QLatin1String("org.freedesktop.portal.Settings"))
+    return handle_settings(message, connection);
   const bool chooser = message.interface() == QLatin1String("org.freedesktop.portal.FileChooser") &&
                        (message.member() == QLatin1String("OpenFile") || message.member() == QLatin1String("SaveFile"));
   if (!chooser || message.signature() != QLatin1String("ssa{sv}")) return false;

@@ -1,10 +1,12 @@
-// A desktop portal file chooser for tests: it takes OpenFile and SaveFile on
-// its own connection to the session bus, records each call and answers only
-// when the test says so, the way the real one waits for its user.
+// A desktop portal for tests, on its own connection to the session bus. Its
+// file chooser takes OpenFile and SaveFile, records each call and answers
+// only when the test says so, the way the real one waits for its user. Its
+// settings hold the appearance's colour scheme, which the test may change.
 #pragma once
 
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <QDBusConnection>
@@ -48,6 +50,19 @@ class FakePortal final : public QDBusVirtualObject {
   // Drops its connection, as a portal that crashes or quits does.
   void leave();
 
+  // The appearance's color-scheme as Read and ReadOne answer it; nullopt:
+  // the setting is not there. Setting it announces nothing.
+  void set_color_scheme(std::optional<uint> value);
+  // Stores the value and announces it with SettingChanged.
+  void change_color_scheme(uint value);
+  // Announces another setting's change, which a follower of the colour
+  // scheme must ignore.
+  void change_other_setting(const QString& group, const QString& key, uint value);
+  // Portals before version 2 of the settings interface have Read only.
+  void set_read_one_supported(bool supported) { read_one_ = supported; }
+  // How many Read and ReadOne calls arrived.
+  int settings_reads() const;
+
   QString introspect(const QString& path) const override;
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
@@ -57,6 +72,11 @@ class FakePortal final : public QDBusVirtualObject {
   bool on_bus_ = false;
   mutable std::mutex mutex_;  // calls arrive on QtDBus's own thread
   std::vector<Call> calls_;
+  std::optional<uint> color_scheme_;
+  bool read_one_ = true;
+  int settings_reads_ = 0;
+
+  bool handle_settings(const QDBusMessage& message, const QDBusConnection& connection);
 };
 
 }  // namespace testing_portal

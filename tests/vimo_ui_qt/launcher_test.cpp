@@ -97,11 +97,35 @@ TEST(Launcher, HelpAndUsageErrors) {
                         Case{{"--settle", "-1", "--describe"}}, Case{{"--settle", "3"}},
                         Case{{"--describe", "--screenshot", "x.png"}}, Case{{"--invoke", "pagora"}},
                         Case{{"--list-actions", "--describe"}}, Case{{"--invoke", "a", "b", "--list-actions"}},
-                        Case{{"--activate-action"}}, Case{{"--activate-action", "refresh", "--fixture", "empty"}}}) {
+                        Case{{"--activate-action"}}, Case{{"--activate-action", "refresh", "--fixture", "empty"}},
+                        Case{{"--color-scheme", "blue"}}, Case{{"--color-scheme"}}}) {
     const Outcome r = run(c.args);
     EXPECT_EQ(r.exit_code, 2) << c.args.join(' ').toStdString();
     EXPECT_FALSE(r.err.empty());
   }
+}
+
+TEST(Launcher, AnUnknownFixtureShowsTheDefaultStateAndSaysSo) {
+  const Outcome plain = run({"--describe"});
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  struct Case {
+    std::string name;
+    std::string said;  // how stderr quotes it
+  };
+  for (const Case& c : {Case{"bogus", "'bogus'"}, Case{"Narrow", "'Narrow'"},
+                        Case{"\x1b]2;owned\x07", "'\\x1b]2;owned\\x07'"}}) {
+    const Outcome r = run({"--describe", "--fixture", QString::fromStdString(c.name)});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, plain.out) << c.said << " did not show the default state";
+    EXPECT_NE(r.err.find("no fixture named " + c.said + "; showing the default state"), std::string::npos)
+        << "stderr: " << r.err;
+    // The terminal never receives the raw control characters.
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+  }
+  // A known one says nothing of the kind.
+  const Outcome known = run({"--describe", "--fixture", "narrow"});
+  EXPECT_EQ(known.exit_code, 0);
+  EXPECT_EQ(known.err.find("no fixture"), std::string::npos) << known.err;
 }
 
 TEST(Launcher, UnwritableScreenshotFails) {

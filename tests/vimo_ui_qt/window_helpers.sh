@@ -1,4 +1,24 @@
-# Shared by the window tests, sourced after they define fail() and set $pid.
+# Shared by the window tests, which start their program as $pid. A test may
+# define its own fail() after sourcing this one.
+
+# Reports the failure, stops the program and ends the test.
+fail() {
+  echo "FAIL: $*" >&2
+  kill "$pid" 2>/dev/null || true
+  exit 1
+}
+
+# Prints the id of the visible window titled $1, or fails after 20 s.
+find_window() {
+  found=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) || true
+  [ -n "$found" ] || fail "no visible window titled '$1' within 20 s"
+  echo "$found"
+}
+
+# Prints the size of window $1 as WIDTHxHEIGHT, in the screen's pixels.
+window_size() {
+  xdotool getwindowgeometry "$1" | awk '/Geometry:/ {print $2}'
+}
 
 # Quits the program with its shortcut on WINDOW and expects it to end with
 # status 0 within 10 s.

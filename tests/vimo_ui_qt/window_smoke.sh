@@ -19,11 +19,10 @@ fail() {
   exit 1
 }
 
-window=$(timeout 20 xdotool search --sync --onlyvisible --name "^${title}\$" | head -n 1) || true
-[ -n "$window" ] || fail "no visible window titled '$title' within 20 s"
+window=$(find_window "$title")
 echo "window $window"
 
-size=$(xdotool getwindowgeometry "$window" | awk '/Geometry:/ {print $2}')
+size=$(window_size "$window")
 [ "$size" = "${width}x${height}" ] || fail "window is $size, expected ${width}x${height}"
 
 quit_with_shortcut "$window"

@@ -53,6 +53,7 @@ struct ButtonBinding {
   struct Mounted : Node {
     ToolkitButton* button = nullptr;
     std::optional<IconRole> icon;
+    QColor ink;
     std::function<void()> action;
   };
   static constexpr Qt::Alignment in_column = Qt::AlignLeft;
@@ -83,9 +84,10 @@ struct ButtonBinding {
     }
     if (n.button->height() != b.height || n.button->minimumHeight() != b.height)
       n.button->setFixedHeight(std::max(1, b.height));
-    if (b.icon != n.icon) {
+    const QColor ink = b.button_kind == ButtonKind::Emphasised ? colors().on_accent : colors().text;
+    if (b.icon != n.icon || ink != n.ink) {
       n.icon = b.icon;
-      const QColor ink = b.button_kind == ButtonKind::Emphasised ? colors::on_accent : colors::text;
+      n.ink = ink;
       n.button->setIcon(b.icon ? role_icon(*b.icon, ink) : QIcon());
     }
     const QString id = qs(b.control_id);

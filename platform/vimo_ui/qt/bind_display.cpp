@@ -98,6 +98,7 @@ struct IconBinding {
     QLabel* label = nullptr;
     std::optional<IconRole> role;
     int side = 0;
+    QColor ink;
   };
   static constexpr Qt::Alignment in_column = Qt::AlignLeft;
   static void create(Mounted& n, const IconWidget&, QWidget* parent, const InputSink&) {
@@ -107,10 +108,12 @@ struct IconBinding {
   }
   static void apply(Mounted& n, const IconWidget& i) {
     const int side = std::clamp(i.size_px, 1, 512);
-    if (n.role == i.role && n.side == side) return;
+    // The ink counts too: a change of colour scheme draws the icon again.
+    if (n.role == i.role && n.side == side && n.ink == colors().text) return;
     n.role = i.role;
     n.side = side;
-    n.label->setPixmap(icon_pixmap(i.role, side, colors::text, n.label->devicePixelRatioF()));
+    n.ink = colors().text;
+    n.label->setPixmap(icon_pixmap(i.role, side, n.ink, n.label->devicePixelRatioF()));
     n.label->setFixedSize(side, side);
     n.label->setAccessibleName(qs(icon_role_name(i.role)));
   }

@@ -190,21 +190,21 @@ void CropEditorView::paintEvent(QPaintEvent* event) {
   outside.addRect(img);
   QPainterPath inside;
   inside.addRect(frame);
-  painter.fillPath(outside.subtracted(inside), QColor(15, 23, 42, 110));
-  painter.setPen(QPen(colors::accent, 2));
+  painter.fillPath(outside.subtracted(inside), colors().scrim);
+  painter.setPen(QPen(colors().accent, 2));
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(frame);
   const bool keyboard = hasFocus();
   if (keyboard && active_ == CropPart::Body) {
-    painter.setPen(QPen(colors::on_accent, 1, Qt::DashLine));
+    painter.setPen(QPen(colors().on_accent, 1, Qt::DashLine));
     painter.drawRect(frame.adjusted(3, 3, -3, -3));
   }
   for (const CropPart part : handles) {
     const bool active = keyboard && part == active_;
     const QPointF c = part_position(part);
     const double half = handle_size / 2.0;
-    painter.setPen(QPen(colors::accent, 1.5));
-    painter.setBrush(active ? colors::accent : colors::surface);
+    painter.setPen(QPen(colors().accent, 1.5));
+    painter.setBrush(active ? colors().accent : colors().surface);
     painter.drawRect(QRectF(c.x() - half, c.y() - half, handle_size, handle_size));
   }
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +16,10 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QFile>
+#include <QIcon>
 #include <QKeySequence>
+#include <QScreen>
 #include <QShortcut>
 #include <QSocketNotifier>
 #include <QEventLoop>
@@ -27,6 +31,7 @@
 #include "vimo_ui/launch.h"
 #include "vimo_ui/qt/automation_bus.h"
 #include "vimo_ui/qt/automation_client.h"
+#include "vimo_ui/qt/color_scheme.h"
 #include "vimo_ui/qt/host.h"
 #include "vimo_ui/qt/style.h"
 
@@ -46,6 +51,7 @@ struct Options {
   std::optional<std::string> screenshot;
   bool describe = false;
   std::optional<double> settle;
+  std::optional<qt::ColorScheme> color_scheme;
   bool help = false;
   bool list_actions = false;
   std::optional<Invocation> invoke;
@@ -58,6 +64,7 @@ constexpr auto quiet_period = std::chrono::milliseconds(200);
 void print_usage(std::FILE* out, std::string_view program) {
   std::fprintf(out,
                "Usage: %.*s [--fixture NAME] [--screenshot FILE.png | --describe] [--settle SECONDS]\n"
+               "         [--color-scheme light|dark]\n"
                "       %.*s --list-actions | --invoke RESOURCE ACTION [ARGUMENTS_JSON] | --activate-action NAME\n"
                "\n"
                "Opens the application window, or shows the one already open.\n"
@@ -79,6 +86,9 @@ void print_usage(std::FILE* out, std::string_view program) {
                "  --activate-action NAME\n"
                "                        run one of the program's own actions (open-queue, ...) and\n"
                "                        show its window, starting the program when none runs\n"
+               "  --color-scheme light|dark\n"
+               "                        use these colours instead of following the desktop's\n"
+               "                        light or dark preference\n"
                "  --help                show this help and exit\n",
                static_cast<int>(program.size()), program.data(), static_cast<int>(program.size()), program.data());
 }
@@ -134,6 +144,11 @@ std::optional<Options> parse(int argc, char** argv, std::string_view program) {
       if (v->empty() || *end != '\0' || !(seconds >= 0) || seconds > 86400)
         return fail("--settle needs a number of seconds, not '" + *v + "'");
       o.settle = seconds;
+    } else if (arg == "--color-scheme") {
+      const auto v = value();
+      if (v == "light") o.color_scheme = qt::ColorScheme::Light;
+      else if (v == "dark") o.color_scheme = qt::ColorScheme::Dark;
+      else return fail("--color-scheme needs 'light' or 'dark'");
     } else {
       return fail("unknown option '" + std::string(argv[i]) + "'");
     }
@@ -224,6 +239,48 @@ void flush_events() {
   end_process(1);
 }
 
+// A requested name goes to the terminal as printable ASCII only: it came
+// from the command line and may carry control sequences.
+std::string printable(std::string_view text) {
+  std::string out;
+  for (const unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+void warn_unknown_fixture(const LaunchRecord& record, const std::string& name, std::string_view program) {
+  if (std::find(record.fixture_names.begin(), record.fixture_names.end(), name) != record.fixture_names.end()) return;
+  std::string known;
+  for (const auto& n : record.fixture_names) known += (known.empty() ? "" : ", ") + n;
+  std::fprintf(stderr, "%.*s: no fixture named '%s'; showing the default state (fixtures: %s)\n",
+               static_cast<int>(program.size()), program.data(), printable(name).c_str(), known.c_str());
+}
+
+// The application's icon: the desktop's icon theme may restyle it; the
+// program carries its own copy (a resource named after the application id)
+// for a desktop where it is not installed.
+QIcon application_icon(const QString& app_id) {
+  const QString own = QStringLiteral(":/icons/%1.svg").arg(app_id);
+  return QIcon::fromTheme(app_id, QFile::exists(own) ? QIcon(own) : QIcon());
+}
+
+// The design's size is in logical pixels; with a scale factor (or a small
+// screen) it could ask for more than the screen has.
+QSize fit_to_screen(QSize wanted) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return wanted;
+  const QSize room = screen->availableGeometry().size();
+  if (room.isEmpty()) return wanted;
+  return wanted.boundedTo(room);
+}
+
 QString window_title(const LaunchRecord& record) {
   if (record.title) return QString::fromStdString(*record.title);
   QString name = QString::fromStdString(record.app_id).section('.', -1);
@@ -271,7 +328,8 @@ int run_or_exit(LaunchRecord record, int argc, char** argv) {
   }
   QGuiApplication::setDesktopFileName(app_id);
   QGuiApplication::setApplicationDisplayName(window_title(record));
-  qt::apply_look(app);
+  QGuiApplication::setWindowIcon(application_icon(app_id));
+  qt::apply_look(app, options->color_scheme.value_or(qt::platform_color_scheme()));
 
   // One window per program: a second start shows the first one's window
   // instead. The offscreen tools neither take the name nor ask its owner.
@@ -281,7 +339,21 @@ int run_or_exit(LaunchRecord record, int argc, char** argv) {
 
   LaunchContext ctx;
   ctx.fixture = options->fixture;
+  if (ctx.fixture && record.preview) warn_unknown_fixture(record, *ctx.fixture, short_name);
   qt::EventLoopHost host(record.may_close);
+
+  // Follows the desktop's light or dark preference, live, unless the
+  // command line chose the colours. Off the bus (the offscreen tools) the
+  // platform's palette decides.
+  std::unique_ptr<qt::ColorSchemeFollower> follower;
+  if (!options->color_scheme) {
+    follower = std::make_unique<qt::ColorSchemeFollower>(bus, qt::color_scheme(),
+                                                         [&host](qt::ColorScheme scheme) {
+                                                           qt::set_color_scheme(scheme);
+                                                           host.schedule();
+                                                         });
+    follower->read_now();
+  }
 
   WidgetPtr root;
   if (ctx.fixture && record.preview) {
@@ -294,8 +366,12 @@ int run_or_exit(LaunchRecord record, int argc, char** argv) {
     end_process(1);
   }
   const WindowSize size = record.window_size ? record.window_size(ctx) : WindowSize{1280, 800};
-  const int width = static_cast<int>(std::clamp<std::uint32_t>(size.width, 1, 16384));
-  const int height = static_cast<int>(std::clamp<std::uint32_t>(size.height, 1, 16384));
+  QSize window_size(static_cast<int>(std::clamp<std::uint32_t>(size.width, 1, 16384)),
+                    static_cast<int>(std::clamp<std::uint32_t>(size.height, 1, 16384)));
+  // Offscreen captures keep the design's size whatever screen runs them.
+  if (!offscreen) window_size = fit_to_screen(window_size);
+  const int width = window_size.width();
+  const int height = window_size.height();
 
   host.set_root(std::move(root));
   QWidget* window = host.window();

@@ -28,12 +28,10 @@ void set_text(QLabel* label, const QString& text) {
 void set_label_style(QLabel* label, TextStyle style, int size_px) {
   const QFont font = text_font(style, size_px);
   if (label->font() != font) label->setFont(font);
-  QPalette p = label->palette();
-  const QColor color = style == TextStyle::Secondary ? colors::secondary : colors::text;
-  if (p.color(QPalette::WindowText) != color) {
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-  }
+  // A role of the application palette rather than a colour of its own, so
+  // that a change of colour scheme reaches every label at once.
+  const QPalette::ColorRole role = style == TextStyle::Secondary ? QPalette::PlaceholderText : QPalette::WindowText;
+  if (label->foregroundRole() != role) label->setForegroundRole(role);
 }
 
 }  // namespace vimo_ui::qt

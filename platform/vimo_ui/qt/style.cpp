@@ -1,4 +1,4 @@
-// The toolkit's look: a light, quiet surface with one accent colour.
+// The toolkit's look: quiet surfaces with one accent colour, light or dark.
 #include "vimo_ui/qt/style.h"
 
 #include <algorithm>
@@ -12,23 +12,121 @@
 
 namespace vimo_ui::qt {
 
-void apply_look(QApplication& app) {
+namespace {
+
+const Palette light{
+    .window{0xf5, 0xf6, 0xf8},
+    .surface{0xff, 0xff, 0xff},
+    .border{0xe3, 0xe6, 0xea},
+    .text{0x1f, 0x29, 0x37},
+    .secondary{0x5f, 0x67, 0x73},
+    .accent{0x25, 0x63, 0xeb},
+    .on_accent{0xff, 0xff, 0xff},
+    .accent_hover{0x1d, 0x4e, 0xd8},
+    .accent_down{0x1e, 0x40, 0xaf},
+    .accent_focus{0x1e, 0x3a, 0x8a},
+    .control_border{0xcf, 0xd4, 0xdb},
+    .control_hover{0xf1, 0xf4, 0xf8},
+    .control_down{0xe6, 0xea, 0xf0},
+    .link{0x1d, 0x4e, 0xd8},
+    .link_hover{0xea, 0xf0, 0xfd},
+    .link_down{0xdc, 0xe6, 0xfb},
+    .track{0xe6, 0xe9, 0xee},
+    .text_lines{0xe4, 0xe7, 0xeb},
+    .shadow{0, 0, 0, 18},
+    .scrim{15, 23, 42, 110},
+    .success_fill{0xec, 0xfd, 0xf3},
+    .success_edge{0x12, 0xa1, 0x50},
+    .warning_fill{0xff, 0xf8, 0xe6},
+    .warning_edge{0xd9, 0x8a, 0x00},
+    .error_fill{0xfd, 0xf0, 0xf0},
+    .error_edge{0xd3, 0x3a, 0x3a},
+};
+
+// The same design at night: surfaces step up in lightness as they come
+// forward, text is light grey rather than white to keep glare down, and
+// the accent keeps its blue so that white captions on it stay readable.
+const Palette dark{
+    .window{0x12, 0x14, 0x18},
+    .surface{0x1c, 0x1f, 0x24},
+    .border{0x2e, 0x33, 0x3b},
+    .text{0xe6, 0xe8, 0xeb},
+    .secondary{0xa7, 0xad, 0xb7},
+    .accent{0x25, 0x63, 0xeb},
+    .on_accent{0xff, 0xff, 0xff},
+    .accent_hover{0x1d, 0x4e, 0xd8},
+    .accent_down{0x1e, 0x40, 0xaf},
+    .accent_focus{0x93, 0xb4, 0xff},
+    .control_border{0x45, 0x4b, 0x55},
+    .control_hover{0x26, 0x2a, 0x31},
+    .control_down{0x2e, 0x33, 0x3b},
+    .link{0x8a, 0xb4, 0xf8},
+    .link_hover{0x1e, 0x2a, 0x40},
+    .link_down{0x24, 0x34, 0x4f},
+    .track{0x2e, 0x33, 0x3b},
+    .text_lines{0x3a, 0x3f, 0x48},
+    .shadow{0, 0, 0, 70},
+    .scrim{0, 0, 0, 130},
+    .success_fill{0x13, 0x26, 0x1b},
+    .success_edge{0x2f, 0xb3, 0x6b},
+    .warning_fill{0x2a, 0x22, 0x10},
+    .warning_edge{0xe0, 0xa5, 0x26},
+    .error_fill{0x2c, 0x15, 0x17},
+    .error_edge{0xe5, 0x53, 0x4b},
+};
+
+ColorScheme current_scheme = ColorScheme::Light;
+
+QPalette application_palette(const Palette& c, QPalette p) {
+  // Every colour group alike, as Qt's own light palette does for these
+  // roles; only disabled text is set apart below.
+  p.setColor(QPalette::Window, c.window);
+  p.setColor(QPalette::WindowText, c.text);
+  p.setColor(QPalette::Base, c.surface);
+  p.setColor(QPalette::AlternateBase, c.window);
+  p.setColor(QPalette::Text, c.text);
+  p.setColor(QPalette::Button, c.surface);
+  p.setColor(QPalette::ButtonText, c.text);
+  p.setColor(QPalette::Highlight, c.accent);
+  p.setColor(QPalette::HighlightedText, c.on_accent);
+  p.setColor(QPalette::PlaceholderText, c.secondary);
+  p.setColor(QPalette::ToolTipBase, c.surface);
+  p.setColor(QPalette::ToolTipText, c.text);
+  // Fusion draws field frames, check boxes and scroll bars from these.
+  p.setColor(QPalette::Light, c.surface);
+  p.setColor(QPalette::Midlight, c.control_border);
+  p.setColor(QPalette::Mid, c.control_border);
+  p.setColor(QPalette::Dark, c.border);
+  p.setColor(QPalette::Shadow, c.window);
+  // Disabled controls are exempt from contrast rules but must still read
+  // as controls of this scheme, only quieter.
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    p.setColor(QPalette::Disabled, role, c.secondary);
+  return p;
+}
+
+}  // namespace
+
+const Palette& light_palette() { return light; }
+const Palette& dark_palette() { return dark; }
+const Palette& colors() { return current_scheme == ColorScheme::Dark ? dark : light; }
+ColorScheme color_scheme() { return current_scheme; }
+
+void apply_look(QApplication& app, ColorScheme scheme) {
   app.setStyle("Fusion");
-  QPalette p = app.palette();
-  p.setColor(QPalette::Window, colors::window);
-  p.setColor(QPalette::WindowText, colors::text);
-  p.setColor(QPalette::Base, colors::surface);
-  p.setColor(QPalette::AlternateBase, colors::window);
-  p.setColor(QPalette::Text, colors::text);
-  p.setColor(QPalette::Button, colors::surface);
-  p.setColor(QPalette::ButtonText, colors::text);
-  p.setColor(QPalette::Highlight, colors::accent);
-  p.setColor(QPalette::HighlightedText, colors::on_accent);
-  p.setColor(QPalette::PlaceholderText, colors::secondary);
-  app.setPalette(p);
+  // The family is the desktop's (the platform theme's general font); only
+  // the size is the design's.
   QFont f = app.font();
   f.setPixelSize(14);
   app.setFont(f);
+  current_scheme = scheme;
+  app.setPalette(application_palette(colors(), app.palette()));
+}
+
+void set_color_scheme(ColorScheme scheme) {
+  if (scheme == current_scheme) return;
+  current_scheme = scheme;
+  QApplication::setPalette(application_palette(colors(), QApplication::palette()));
 }
 
 QFont text_font(TextStyle style, int size_px) {

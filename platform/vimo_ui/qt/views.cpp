@@ -30,11 +30,11 @@ struct Tones {
 
 Tones surface_tones(Surface::Look look) {
   switch (look) {
-    case Surface::Look::Card: return {colors::surface, colors::border};
-    case Surface::Look::Success: return {QColor(0xec, 0xfd, 0xf3), QColor(0x12, 0xa1, 0x50)};
-    case Surface::Look::Warning: return {QColor(0xff, 0xf8, 0xe6), QColor(0xd9, 0x8a, 0x00)};
-    case Surface::Look::Error: return {QColor(0xfd, 0xf0, 0xf0), QColor(0xd3, 0x3a, 0x3a)};
-    case Surface::Look::Divider: return {colors::border, colors::border};
+    case Surface::Look::Card: return {colors().surface, colors().border};
+    case Surface::Look::Success: return {colors().success_fill, colors().success_edge};
+    case Surface::Look::Warning: return {colors().warning_fill, colors().warning_edge};
+    case Surface::Look::Error: return {colors().error_fill, colors().error_edge};
+    case Surface::Look::Divider: return {colors().border, colors().border};
     case Surface::Look::None: break;
   }
   return {Qt::transparent, Qt::transparent};
@@ -105,32 +105,33 @@ void ToolkitButton::paintEvent(QPaintEvent*) {
   const bool hover = underMouse() && isEnabled();
   const bool on = isCheckable() && isChecked();
 
-  QColor fill = colors::surface;
-  QColor border(0xcf, 0xd4, 0xdb);
-  QColor ink = colors::text;
+  const Palette& c = colors();
+  QColor fill = c.surface;
+  QColor border = c.control_border;
+  QColor ink = c.text;
   switch (look_) {
     case Look::Emphasised:
-      fill = down ? QColor(0x1e, 0x40, 0xaf) : hover ? QColor(0x1d, 0x4e, 0xd8) : colors::accent;
+      fill = down ? c.accent_down : hover ? c.accent_hover : c.accent;
       border = fill;
-      ink = colors::on_accent;
+      ink = c.on_accent;
       break;
     case Look::Plain:
-      fill = down ? QColor(0xdc, 0xe6, 0xfb) : hover ? QColor(0xea, 0xf0, 0xfd) : QColor(Qt::transparent);
+      fill = down ? c.link_down : hover ? c.link_hover : QColor(Qt::transparent);
       border = Qt::transparent;
-      ink = QColor(0x1d, 0x4e, 0xd8);
+      ink = c.link;
       break;
     case Look::Action:
     case Look::Segment:
       if (on) {
-        fill = colors::accent;
-        border = colors::accent;
-        ink = colors::on_accent;
+        fill = c.accent;
+        border = c.accent;
+        ink = c.on_accent;
       } else {
-        fill = down ? QColor(0xe6, 0xea, 0xf0) : hover ? QColor(0xf1, 0xf4, 0xf8) : colors::surface;
+        fill = down ? c.control_down : hover ? c.control_hover : c.surface;
       }
       break;
   }
-  if (!isEnabled()) ink = colors::secondary;
+  if (!isEnabled()) ink = c.secondary;
 
   // Segments join into one bar: only the outer corners are rounded.
   const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -150,7 +151,7 @@ void ToolkitButton::paintEvent(QPaintEvent*) {
   painter.setBrush(fill);
   painter.drawPath(shape);
   if (hasFocus()) {
-    painter.setPen(QPen(look_ == Look::Emphasised ? QColor(0x1e, 0x3a, 0x8a) : colors::accent, 2));
+    painter.setPen(QPen(look_ == Look::Emphasised ? c.accent_focus : c.accent, 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape);
   }
@@ -205,9 +206,9 @@ void ProgressView::paintEvent(QPaintEvent*) {
   const QRectF track = rect();
   const double radius = track.height() / 2;
   painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(0xe6, 0xe9, 0xee));
+  painter.setBrush(colors().track);
   painter.drawRoundedRect(track, radius, radius);
-  painter.setBrush(colors::accent);
+  painter.setBrush(colors().accent);
   if (!fraction_) {
     // A third of the track, moving across and wrapping once every 1.6 s.
     const double phase = double(QDateTime::currentMSecsSinceEpoch() % 1600) / 1600.0;
@@ -344,22 +345,22 @@ void PagePreviewView::paintEvent(QPaintEvent*) {
   const QRectF sheet(4.5, 2.5, page_width - 1, page_height - 1);
   // A soft shadow, the sheet, and grey lines standing in for text.
   painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(0, 0, 0, 18));
+  painter.setBrush(colors().shadow);
   painter.drawRoundedRect(sheet.translated(0, 3), 4, 4);
-  painter.setBrush(colors::surface);
-  painter.setPen(QPen(colors::border, 1));
+  painter.setBrush(colors().surface);
+  painter.setPen(QPen(colors().border, 1));
   painter.drawRoundedRect(sheet, 4, 4);
 
   const double margin = 18;
   QRectF text_area = sheet.adjusted(margin, margin, -margin, -margin);
   QFont title_font = text_font(TextStyle::Heading, 12);
   painter.setFont(title_font);
-  painter.setPen(colors::text);
+  painter.setPen(colors().text);
   const QFontMetrics fm(title_font);
   painter.drawText(text_area.topLeft() + QPointF(0, fm.ascent()),
                    fm.elidedText(label_, Qt::ElideRight, static_cast<int>(text_area.width())));
   painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(0xe4, 0xe7, 0xeb));
+  painter.setBrush(colors().text_lines);
   double y = text_area.top() + fm.height() + 12;
   for (int i = 0; y + 6 < text_area.bottom(); ++i, y += 14) {
     const double w = text_area.width() * ((i % 5 == 4) ? 0.55 : 1.0);
@@ -368,7 +369,7 @@ void PagePreviewView::paintEvent(QPaintEvent*) {
 
   QFont caption_font = text_font(TextStyle::Secondary, 13);
   painter.setFont(caption_font);
-  painter.setPen(colors::secondary);
+  painter.setPen(colors().secondary);
   painter.drawText(QRectF(0, sheet.bottom() + 6, width(), caption_height), Qt::AlignHCenter | Qt::AlignVCenter,
                    caption());
 }
