@@ -69,7 +69,7 @@ std::unique_ptr<NumberInput> number_field(std::string id, LocalState<double> cel
 }
 
 // A scrolling page: a tall list of texts, a number field, and buttons.
-WidgetPtr long_page(const std::string& title, LocalState<double> copies) {
+WidgetPtr long_page(const std::string& title, LocalState<double> copies, const std::string& note = "The end") {
   auto list = column(heading(title, 28), space(14));
   for (int i = 0; i < 40; ++i) {
     list->items.push_back(body("Line " + std::to_string(i)));
@@ -77,6 +77,7 @@ WidgetPtr long_page(const std::string& title, LocalState<double> copies) {
   }
   list->items.push_back(number_field("copies", std::move(copies)));
   list->items.push_back(row(button(ButtonKind::Action, "a", "First"), button(ButtonKind::Action, "b", "Second")));
+  list->items.push_back(body(note));
   return column(scrollable(std::move(list)));
 }
 
@@ -103,8 +104,8 @@ TEST(Reconcile, RebuildWithSameShapeKeepsWidgetsFocusAndScroll) {
   QTest::keyClick(edit, Qt::Key_Backspace);
   ASSERT_EQ(edit->text(), "");
 
-  // A new tree, same shape, one text changed.
-  auto second = long_page("Queue (2)", copies);
+  // A new tree of the same page, same shape, one text changed.
+  auto second = long_page("Queue", copies, "Updated");
   first.reset();  // the renderer must not need the old tree
   screen.show(*second);
 
@@ -117,9 +118,9 @@ TEST(Reconcile, RebuildWithSameShapeKeepsWidgetsFocusAndScroll) {
   EXPECT_EQ(copies->get(), 2.0);
   QTest::keyClicks(edit, "7");
   EXPECT_EQ(copies->get(), 7.0);
-  auto* title = qobject_cast<QLabel*>(screen.renderer.widget_at(std::vector<std::size_t>{0, 0, 0}));
-  ASSERT_NE(title, nullptr);
-  EXPECT_EQ(title->text(), "Queue (2)");
+  auto* note = qobject_cast<QLabel*>(screen.renderer.widget_at(std::vector<std::size_t>{0, 0, 84}));
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->text(), "Updated");
 }
 
 TEST(Reconcile, ControlThatDisappearsIsDroppedAndTheRestKept) {

@@ -43,12 +43,23 @@ class ToolkitButton : public QPushButton {
   Look look() const { return look_; }
 
   QSize sizeHint() const override;
-  QSize minimumSizeHint() const override { return sizeHint(); }
+  // Narrower than the label when the row has no room: the label is then
+  // elided in the middle, its full text kept as tooltip and accessible name.
+  QSize minimumSizeHint() const override;
+  // The label is drawn shortened at the current width.
+  bool elided() const;
+  // Shows the full label as tooltip while it is elided; after a change of label.
+  void sync_tooltip();
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  // Enter presses the focused button, as Space does.
+  void keyPressEvent(QKeyEvent*) override;
 
  private:
+  int label_room() const;
+
   Look look_;
   Segment segment_ = Segment::Only;
 };
