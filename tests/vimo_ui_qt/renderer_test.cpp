@@ -27,30 +27,12 @@
 #include "vimo_ui/qt/views.h"
 #include "vimo_ui/qt/renderer.h"
 #include "vimo_ui/widgets.h"
+#include "screen_window.h"
 
 namespace {
 
 using namespace vimo_ui;
 using vimo_ui::qt::Renderer;
-
-// A window holding one renderer, shown offscreen at a given size.
-struct Screen {
-  std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
-  int inputs = 0;
-  Renderer renderer{window.get(), [this] { ++inputs; }};
-
-  explicit Screen(int width = 520, int height = 400) {
-    window->resize(width, height);
-    window->show();
-  }
-  void show(const Widget& tree) {
-    renderer.render(tree);
-    settle();
-  }
-  static void settle() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  }
-};
 
 // Every Qt widget below the window, in a stable order.
 std::vector<QWidget*> all_widgets(QWidget* root) {

@@ -79,6 +79,9 @@ ToolkitButton::ToolkitButton(Look look, QWidget* parent) : QPushButton(parent), 
   setCursor(Qt::PointingHandCursor);
   setIconSize(QSize(20, 20));
   setAttribute(Qt::WA_Hover);
+  // QPushButton never shrinks below its label's width, which let a long
+  // label widen its card; this one shrinks to its minimum and elides.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   if (look_ == Look::Segment) setCheckable(true);
   if (look_ == Look::Emphasised) {
     QFont f = font();
