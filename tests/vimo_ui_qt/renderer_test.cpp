@@ -372,6 +372,92 @@ TEST(Layout, WrappingRowFlowsOntoLinesWithoutClipping) {
   EXPECT_GE(rows.size(), 2u);
 }
 
+// An A4 page picture, as the print screen's preview shows it.
+WidgetPtr a4_picture() {
+  auto picture = std::make_unique<Image>();
+  picture->width = 210;
+  picture->height = 297;
+  picture->rgba = std::make_shared<const std::vector<std::uint8_t>>(std::size_t{210} * 297 * 4, std::uint8_t{200});
+  picture->label = "Preview";
+  return picture;
+}
+
+TEST(Layout, CardsInAWrappingRowLineUpAtTheTopAtTheirOwnHeight) {
+  Screen screen(1100, 700);
+  auto at_least = [](WidgetPtr card) {
+    auto c = container(std::move(card));
+    c->min_width = 260;
+    return c;
+  };
+  auto preview = container(a4_picture());
+  preview->fixed_width = 180;
+  preview->min_height = 220;
+  auto tall = titled_card("Document", nullptr, column(std::move(preview), space(10), body("Ready to print")));
+  auto short_card = titled_card("Printing options", nullptr, body("Copies"));
+  auto cards = row(at_least(std::move(tall)), at_least(std::move(short_card)));
+  cards->wrap = true;
+  auto tree = column(std::move(cards));
+  screen.show(*tree);
+
+  // The painted views have no meta-object of their own: found by their C++ type.
+  std::vector<qt::Surface*> found;
+  qt::ImageView* image = nullptr;
+  for (auto* w : screen.window->findChildren<QWidget*>()) {
+    if (auto* s = dynamic_cast<qt::Surface*>(w); s && s->look() == qt::Surface::Look::Card) found.push_back(s);
+    if (auto* i = dynamic_cast<qt::ImageView*>(w)) image = i;
+  }
+  ASSERT_EQ(found.size(), 2u);
+  const QPoint a = found[0]->mapTo(screen.window.get(), QPoint(0, 0));
+  const QPoint b = found[1]->mapTo(screen.window.get(), QPoint(0, 0));
+  EXPECT_EQ(a.y(), b.y());
+  for (auto* card : found) EXPECT_EQ(card->height(), card->heightForWidth(card->width()));
+  EXPECT_NE(found[0]->height(), found[1]->height());
+
+  // The picture fits its 180 x 220 box, keeping the page's proportions.
+  ASSERT_NE(image, nullptr);
+  EXPECT_LE(image->height(), 220);
+  EXPECT_LE(image->width(), 180);
+  EXPECT_EQ(image->parentWidget()->height(), 220);
+}
+
+TEST(Layout, AFieldsLabelIsItsNameWhereTheScreenAlreadyShowsText) {
+  Screen screen(900, 500);
+  auto field = [](std::string label) {
+    auto f = std::make_unique<NumberInput>();
+    f->id = label;
+    f->label = std::move(label);
+    f->cell = local_state(1.0);
+    return f;
+  };
+  auto printer = std::make_unique<Dropdown>();
+  printer->id = "printer";
+  printer->label = "Printer";
+  printer->options = {{"a", "Office"}};
+  auto sides = std::make_unique<Toggle>();
+  sides->id = "sides";
+  sides->label = "Print on both sides";
+  sides->cell = local_state(false);
+  auto tree = column(row(body("Copies"), flex_space(), field("Number of copies")),
+                     row(body("Print on both sides"), flex_space(), std::move(sides)),
+                     titled_card("Printer", nullptr, std::move(printer)), field("Pages per sheet"));
+  screen.show(*tree);
+
+  std::set<std::string> visible;
+  for (auto* l : screen.window->findChildren<QLabel*>())
+    if (l->isVisible()) visible.insert(l->text().toStdString());
+  for (auto* c : screen.window->findChildren<QCheckBox*>())
+    if (!c->text().isEmpty()) visible.insert(c->text().toStdString());
+  // Each text once; the field with no text of the screen beside it keeps its caption.
+  EXPECT_EQ(visible, (std::set<std::string>{"Copies", "Print on both sides", "Printer", "Pages per sheet"}));
+  auto* copies = screen.renderer.widget_for_control("Number of copies")->findChild<QDoubleSpinBox*>();
+  ASSERT_NE(copies, nullptr);
+  EXPECT_EQ(copies->accessibleName(), "Number of copies");
+  EXPECT_EQ(copies->toolTip(), "Number of copies");
+  auto* check = screen.window->findChild<QCheckBox*>();
+  EXPECT_EQ(check->accessibleName(), "Print on both sides");
+  EXPECT_EQ(screen.window->findChild<QComboBox*>()->accessibleName(), "Printer");
+}
+
 TEST(Layout, CardGridFitsAsManyColumnsAsTheWidthAllows) {
   struct Case {
     int width;

@@ -137,7 +137,8 @@ void ToolkitButton::resizeEvent(QResizeEvent* event) {
 }
 
 void ToolkitButton::keyPressEvent(QKeyEvent* event) {
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
     if (isEnabled()) animateClick();
     return;
   }
