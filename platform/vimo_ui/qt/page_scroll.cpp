@@ -24,7 +24,7 @@ void PageScrollArea::set_bar_room(int width) {
   if (viewportMargins().right() != width) setViewportMargins(0, 0, width, 0);
 }
 
-PageScroll::PageScroll(QWidget* window) : QObject(window), window_(window), bar_(new QScrollBar(Qt::Vertical, window)) {
+PageScroll::PageScroll(QWidget* window) : window_(window), bar_(new QScrollBar(Qt::Vertical, window)) {
   bar_->hide();
   bar_->setFocusPolicy(Qt::NoFocus);
   bar_->setAccessibleName(QStringLiteral("Page scroll bar"));

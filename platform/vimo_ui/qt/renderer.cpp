@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QPointer>
+#include <QSaveFile>
+#include <QTimer>
 
 #include "vimo_ui/kinds.h"
 #include "vimo_ui/qt/binding.h"
@@ -83,6 +85,58 @@ void caption_controls(Node& n, const QString& card_title) {
 
 }  // namespace
 
+// Window tests drive the program with pointer and keys from outside; with
+// VIMO_UI_CONTROL_MAP set to a file, the renderer writes there where each
+// control with an id is, after every render and resize, so that they need
+// not know the layout's pixels. One line per shown control: its id, then x,
+// y, width and height in the window.
+class ControlMap : public QObject {
+ public:
+  ControlMap(QWidget* window, QString path, std::function<const Node*()> root)
+      : window_(window), path_(std::move(path)), root_(std::move(root)) {
+    timer_.setSingleShot(true);
+    timer_.setInterval(50);  // once the layouts have placed the widgets
+    timer_.callOnTimeout(this, [this] { write(); });
+    window_->installEventFilter(this);
+  }
+  void schedule() { timer_.start(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::Resize) schedule();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void write() const {
+    const Node* root = root_();
+    if (!root) return;
+    QByteArray lines;
+    std::vector<const Node*> stack{root};
+    while (!stack.empty()) {
+      const Node* n = stack.back();
+      stack.pop_back();
+      if (!n->key.empty() && n->widget->isVisible()) {
+        const QPoint at = n->widget->mapTo(window_, QPoint(0, 0));
+        lines += QByteArray::fromStdString(n->key) + ' ' + QByteArray::number(at.x()) + ' ' +
+                 QByteArray::number(at.y()) + ' ' + QByteArray::number(n->widget->width()) + ' ' +
+                 QByteArray::number(n->widget->height()) + '\n';
+      }
+      for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(it->get());
+    }
+    QSaveFile file(path_);
+    if (file.open(QIODevice::WriteOnly)) {
+      file.write(lines);
+      file.commit();
+    }
+  }
+
+  QWidget* window_;
+  QString path_;
+  std::function<const Node*()> root_;
+  QTimer timer_;
+};
+
 Renderer::Renderer(QWidget* frame, std::function<void()> on_input)
     : frame_(frame), on_input_(std::move(on_input)), input_([this] {
         if (on_input_) on_input_();
@@ -90,6 +144,8 @@ Renderer::Renderer(QWidget* frame, std::function<void()> on_input)
   if (!frame_->layout()) bare_column(frame_);
   scroll_ = std::make_unique<PageScroll>(frame_);
   keys_ = std::make_unique<WindowKeys>(frame_, [this] { return root_.get(); });
+  if (const QString map = qEnvironmentVariable("VIMO_UI_CONTROL_MAP"); !map.isEmpty())
+    control_map_ = std::make_unique<ControlMap>(frame_, map, [this] { return root_.get(); });
 }
 
 Renderer::~Renderer() {
@@ -149,6 +205,7 @@ void Renderer::settle_window(bool new_page, const QWidget* focused, const std::o
   if (focused_was && focused && focused->hasFocus() && WindowKeys::focus_identity(*root_, focused) != focused_was)
     const_cast<QWidget*>(focused)->clearFocus();
   scroll_->track(main_scroll_area(*root_), new_page);
+  if (control_map_) control_map_->schedule();
 }
 
 void Renderer::drop(std::unique_ptr<Node> node) {

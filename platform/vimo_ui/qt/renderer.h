@@ -25,6 +25,7 @@ namespace vimo_ui::qt {
 struct Node;
 class PageScroll;
 class WindowKeys;
+class ControlMap;
 
 class Renderer {
  public:
@@ -75,6 +76,7 @@ class Renderer {
   QString page_title_;  // the first heading of the page last shown
   std::unique_ptr<PageScroll> scroll_;
   std::unique_ptr<WindowKeys> keys_;
+  std::unique_ptr<ControlMap> control_map_;  // only for window tests, see renderer.cpp
 };
 
 }  // namespace vimo_ui::qt

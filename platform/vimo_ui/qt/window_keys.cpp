@@ -51,7 +51,7 @@ const Node* find_owner(const Node& n, const QWidget* focus, QString& card_title)
 
 }  // namespace
 
-WindowKeys::WindowKeys(QWidget* window, std::function<const Node*()> root) : QObject(window), root_(std::move(root)) {
+WindowKeys::WindowKeys(QWidget* window, std::function<const Node*()> root) : root_(std::move(root)) {
   auto bind = [&](const QKeySequence& keys, IconRole role) {
     auto* shortcut = new QShortcut(keys, window);
     shortcut->setContext(Qt::WindowShortcut);
