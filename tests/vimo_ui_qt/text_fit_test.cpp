@@ -31,7 +31,9 @@ std::string repeated(const std::string& part, std::size_t length) {
 // The longest name a print queue may have, and a file name without a single space.
 const std::string queue_name = repeated("Accounting-Floor3_ColourLaser-", 127);
 const std::string file_name = repeated("quarterly_report_final_v2_", 196) + ".pdf";
-const std::string cjk = "打印机队列中的文档已经发送到办公室的彩色激光打印机请在取件前确认纸张和墨粉是否充足打印机队列中的文档";
+const std::string cjk =
+    "打印机队列中的文档已经发送到办公室的彩色激光打印机"
+    "请在取件前确认纸张和墨粉是否充足打印机队列中的文档";
 
 // Cards like the dashboard's and the queue's, filled with the texts above.
 WidgetPtr hostile_page() {
@@ -46,8 +48,8 @@ WidgetPtr hostile_page() {
   details->fixed_width = 260;
   auto current = row(page_preview("Current document", 1, 3), std::move(details));
   current->wrap = true;
-  auto page = column(heading("Pagora", 28), secondary(cjk), space(14), titled_card("Printing now", nullptr, std::move(current)),
-                     space(14), std::move(grid));
+  auto page = column(heading("Pagora", 28), secondary(cjk), space(14),
+                     titled_card("Printing now", nullptr, std::move(current)), space(14), std::move(grid));
   auto limited = container(scrollable(std::move(page)));
   limited->max_width = 1120;
   return row(flex_space(), std::move(limited), flex_space());
@@ -161,7 +163,8 @@ TEST(TextFit, DirectionOverridesAreDrawnAsPlainText) {
       {u"two\nlines", u"\u2068two\u2028lines\u2069"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(qt::shown_text(QString::fromUtf16(c.in)), QString::fromUtf16(c.shown)) << QString::fromUtf16(c.in).toStdString();
+    EXPECT_EQ(qt::shown_text(QString::fromUtf16(c.in)), QString::fromUtf16(c.shown))
+        << QString::fromUtf16(c.in).toStdString();
 }
 
 TEST(TextFit, ButtonsAndTitlesShowHostileTextIsolatedButKeepTheString) {
