@@ -88,9 +88,9 @@ void caption_controls(Node& n, const QString& card_title) {
 
 // Window tests drive the program with pointer and keys from outside; with
 // VIMO_UI_CONTROL_MAP set to a file, the renderer writes there where each
-// control with an id is, after every render, resize and scroll, so that they need
-// not know the layout's pixels. One line per shown control: its id, then x,
-// y, width and height in the window.
+// control with an id is, after every render, resize and scroll, so that
+// they need not know the layout's pixels. One line per shown control: its
+// id, then x, y, width and height in the window.
 class ControlMap : public QObject {
  public:
   ControlMap(QWidget* window, QString path, std::function<const Node*()> root)
@@ -145,8 +145,7 @@ Renderer::Renderer(QWidget* frame, std::function<void()> on_input)
   if (!frame_->layout()) bare_column(frame_);
   scroll_ = std::make_unique<PageScroll>(frame_);
   keys_ = std::make_unique<WindowKeys>(frame_, [this] { return root_.get(); });
-  if (const QString map = qEnvironmentVariable("VIMO_UI_CONTROL_MAP"); !map.isEmpty())
-  {
+  if (const QString map = qEnvironmentVariable("VIMO_UI_CONTROL_MAP"); !map.isEmpty()) {
     control_map_ = std::make_unique<ControlMap>(frame_, map, [this] { return root_.get(); });
     // Scrolling moves every control of the page.
     QObject::connect(scroll_->bar(), &QScrollBar::valueChanged, control_map_.get(), &ControlMap::schedule);
