@@ -3,6 +3,7 @@
 // kept, and a right-to-left override cannot reorder what is drawn.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -170,8 +171,14 @@ TEST(TextFit, DirectionOverridesAreDrawnAsPlainText) {
 TEST(TextFit, ButtonsAndTitlesShowHostileTextIsolatedButKeepTheString) {
   Screen screen(520, 300);
   const std::string title = "Report\u202efdp.exe";
-  auto tree = titled_card(title, nullptr, button(ButtonKind::Action, "b", title));
+  auto choice = std::make_unique<Dropdown>();
+  choice->id = "printer";
+  choice->options = {{"q", title}};
+  auto tree = titled_card(title, nullptr, column(button(ButtonKind::Action, "b", title), std::move(choice)));
   screen.show(*tree);
+  auto* combo = screen.window->findChild<QComboBox*>();
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->itemText(0), QStringLiteral("Reportfdp.exe"));
   auto* b = dynamic_cast<ToolkitButton*>(screen.renderer.widget_for_control("b"));
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->text().toStdString(), title);

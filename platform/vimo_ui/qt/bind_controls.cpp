@@ -16,6 +16,7 @@
 #include "vimo_ui/qt/crop_editor.h"
 #include "vimo_ui/qt/parts.h"
 #include "vimo_ui/qt/style.h"
+#include "vimo_ui/qt/text_label.h"
 #include "vimo_ui/qt/views.h"
 
 namespace vimo_ui::qt {
@@ -168,7 +169,8 @@ struct DropdownBinding {
     const QSignalBlocker block(n.combo);
     if (values != n.values || labels != n.labels) {
       n.combo->clear();
-      for (const auto& l : labels) n.combo->addItem(qs(l));
+      // A choice from the print service cannot reorder how it reads.
+      for (const auto& l : labels) n.combo->addItem(without_direction_controls(qs(l)));
       n.values = std::move(values);
       n.labels = std::move(labels);
     }

@@ -32,6 +32,12 @@ QTextOption text_option(Qt::Alignment alignment, Qt::LayoutDirection direction, 
 
 }  // namespace
 
+QString without_direction_controls(const QString& text) {
+  QString out = text;
+  out.removeIf([](QChar c) { return direction_control(c.unicode()); });
+  return out;
+}
+
 QString shown_text(const QString& text) {
   QString shown;
   shown.reserve(text.size() + 2);

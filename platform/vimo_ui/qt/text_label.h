@@ -29,8 +29,13 @@
 
 namespace vimo_ui::qt {
 
-// The form of an untrusted text that is drawn: without U+202A..U+202E and
-// U+2066..U+2069, line breaks as line separators, first-strong isolated.
+// An untrusted text without the explicit direction controls U+202A..U+202E
+// and U+2066..U+2069, for places that show a text as a whole line (a
+// dropdown's choices).
+QString without_direction_controls(const QString& text);
+// The form of an untrusted text that is drawn: without the direction
+// controls, line breaks as line separators, trailing blanks dropped, and
+// first-strong isolated.
 QString shown_text(const QString& text);
 
 class TextLabel : public QLabel {
