@@ -143,9 +143,8 @@ QSize TextLabel::minimumSizeHint() const {
   if (text().isEmpty()) return QLabel::minimumSizeHint();
   ensurePolished();
   const Measure& m = measure();
-  // Height: one line of the text, as QLabel answers.
-  QSize size = QSize(m.minimum_width, single_line_ ? m.natural.height() : laid_out(m.shown, QWIDGETSIZE_MAX).height())
-                   .expandedTo(minimumSize());
+  // Height: the text at no width limit, as QLabel answers.
+  QSize size = QSize(m.minimum_width, m.natural.height()).expandedTo(minimumSize());
   size.setHeight(std::min(size.height(), sizeHint().height()));
   return size;
 }

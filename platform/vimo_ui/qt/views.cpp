@@ -100,9 +100,19 @@ int button_padding(ToolkitButton::Look look) { return look == ToolkitButton::Loo
 constexpr int min_label_chars = 6;
 }  // namespace
 
+int ToolkitButton::label_width() const {
+  // Layouts ask for the size hint many times per pass; the label is measured once per text and font.
+  if (measured_text_ != text() || measured_font_ != font()) {
+    measured_text_ = text();
+    measured_font_ = font();
+    measured_width_ = QFontMetrics(font()).horizontalAdvance(shown_text(text().trimmed()));
+  }
+  return measured_width_;
+}
+
 QSize ToolkitButton::sizeHint() const {
   const QFontMetrics fm(font());
-  int w = fm.horizontalAdvance(shown_text(text().trimmed())) + 2 * button_padding(look_);
+  int w = label_width() + 2 * button_padding(look_);
   if (!icon().isNull()) w += iconSize().width() + 8;
   return {w, std::max(minimumHeight(), fm.height() + 16)};
 }
@@ -123,7 +133,7 @@ int ToolkitButton::label_room() const {
 
 bool ToolkitButton::elided() const {
   const QString label = text().trimmed();
-  return !label.isEmpty() && QFontMetrics(font()).horizontalAdvance(shown_text(label)) > label_room();
+  return !label.isEmpty() && label_width() > label_room();
 }
 
 void ToolkitButton::sync_tooltip() {
@@ -205,7 +215,7 @@ void ToolkitButton::paintEvent(QPaintEvent*) {
   const QFontMetrics fm(font());
   const QString label = shown_text(text().trimmed());
   const int room = std::max(0, label_room());
-  const int text_w = std::min(fm.horizontalAdvance(label), room);
+  const int text_w = std::min(label_width(), room);
   const bool has_icon = !icon().isNull();
   const int icon_w = has_icon ? iconSize().width() : 0;
   const int gap = has_icon && !text().trimmed().isEmpty() ? 8 : 0;

@@ -59,9 +59,13 @@ class ToolkitButton : public QPushButton {
 
  private:
   int label_room() const;
+  int label_width() const;  // the whole label's advance
 
   Look look_;
   Segment segment_ = Segment::Only;
+  mutable QString measured_text_;
+  mutable QFont measured_font_;
+  mutable int measured_width_ = 0;
 };
 
 // A slim rounded bar showing a fraction, or, when there is none, a segment
