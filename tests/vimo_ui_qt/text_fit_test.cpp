@@ -158,10 +158,12 @@ TEST(TextFit, DirectionOverridesAreDrawnAsPlainText) {
     const char16_t* shown;
   };
   const std::vector<Case> cases = {
-      {u"a\u202ab\u202bc\u202cd\u202de\u202ef", u"\u2068abcdef\u2069"},
-      {u"a\u2066b\u2067c\u2068d\u2069e", u"\u2068abcde\u2069"},
-      {u"\u05e9\u05dc\u05d5\u05dd \u200f1", u"\u2068\u05e9\u05dc\u05d5\u05dd \u200f1\u2069"},  // marks stay
-      {u"two\nlines", u"\u2068two\u2028lines\u2069"},
+      {u"a\u202ab\u202bc\u202cd\u202de\u202ef", u"abcdef"},
+      {u"a\u2066b\u2067c\u2068d\u2069e", u"abcde"},
+      // Right-to-left letters are isolated; marks stay.
+      {u"\u05e9\u05dc\u05d5\u05dd \u200f1", u"\u2068\u05e9\u05dc\u05d5\u05dd \u200f1\u2069"},
+      {u"x\u202e\u0645\u0631", u"\u2068x\u0645\u0631\u2069"},
+      {u"two\nlines  ", u"two\u2028lines"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(qt::shown_text(QString::fromUtf16(c.in)), QString::fromUtf16(c.shown))

@@ -39,17 +39,24 @@ QString without_direction_controls(const QString& text) {
 }
 
 QString shown_text(const QString& text) {
-  QString shown;
-  shown.reserve(text.size() + 2);
-  shown += QChar(0x2068);  // first strong isolate
   // Trailing blanks draw nothing, but would wrap onto a line of their own.
   qsizetype end = text.size();
   while (end > 0 && text[end - 1] == u' ') --end;
+  QString shown;
+  shown.reserve(end + 2);
+  bool right_to_left = false;
   for (const QChar c : QStringView(text).first(end)) {
     if (direction_control(c.unicode())) continue;
+    right_to_left = right_to_left || c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
     shown += c == u'\n' ? QChar(QChar::LineSeparator) : c;
   }
-  shown += QChar(0x2069);  // pop directional isolate
+  // Only right-to-left letters can reorder anything once the controls are
+  // gone; isolating every text would send all of them through the full
+  // bidirectional analysis.
+  if (right_to_left) {
+    shown.prepend(QChar(0x2068));  // first strong isolate
+    shown.append(QChar(0x2069));   // pop directional isolate
+  }
   return shown;
 }
 

@@ -7,8 +7,9 @@
 //
 // Texts come from the print service, scanners and file names, so the shown
 // text is a display form (shown_text): the explicit embedding, override and
-// isolate controls are removed and the whole text is isolated, so that a
-// right-to-left override in a job title cannot reorder what the user reads.
+// isolate controls are removed and a text with right-to-left letters is
+// isolated, so that a right-to-left override in a job title cannot reorder
+// what the user reads.
 // text() stays the string the program gave.
 //
 // Measuring wrapped text was most of the cost of showing a screen: the
@@ -35,7 +36,7 @@ namespace vimo_ui::qt {
 QString without_direction_controls(const QString& text);
 // The form of an untrusted text that is drawn: without the direction
 // controls, line breaks as line separators, trailing blanks dropped, and
-// first-strong isolated.
+// first-strong isolated when it holds right-to-left letters.
 QString shown_text(const QString& text);
 
 class TextLabel : public QLabel {
