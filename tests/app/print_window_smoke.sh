@@ -3,7 +3,9 @@
 # service, with a private session bus where no portal answers, so Qt's own
 # file dialog opens. xdotool presses "Print a document", types a PDF's path
 # into the dialog, sets 3 copies and two-sided on the print screen and
-# presses "Print"; the virtual printer must record exactly that job. A PDF
+# presses "Print"; the virtual printer must record exactly that job. The
+# program says where its controls are (VIMO_UI_CONTROL_MAP), so the clicks
+# follow the layout. A PDF
 # that takes minutes to draw shows the preview first loading, then
 # unavailable. With a SHOTS folder, the window is saved there in each state,
 # wide and narrow.
@@ -24,6 +26,7 @@ fail() {
   echo "FAIL: $*" >&2
   [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
   echo "program output:" >&2; cat "$work/out" >&2 || true
+  cat "$controls" >&2 2>/dev/null || true
   "$sandbox" stop "$work/box" >/dev/null 2>&1 || true
   rm -rf "$work"
   exit 1
@@ -61,9 +64,10 @@ shot() {  # shot NAME: the window as it is now, when shots are wanted
 }
 narrow() { xdotool windowsize --sync "$window" 520 820; }
 wide() { xdotool windowsize --sync "$window" 1280 800; }
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+controls=$work/controls
+press() { click_control "$window" "$controls" "$1"; }
 choose() {  # choose PATH: press "Print a document" and pick PATH in Qt's dialog
-  click 352 108
+  press pagora.print
   dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^Choose a document to print$' | head -n 1) || true
   [ -n "$dialog" ] || fail "no file dialog titled 'Choose a document to print' within 20 s"
   xdotool windowfocus --sync "$dialog"
@@ -73,7 +77,7 @@ choose() {  # choose PATH: press "Print a document" and pick PATH in Qt's dialog
   xdotool windowfocus --sync "$window"
 }
 
-"$program" > "$work/out" 2>&1 &
+VIMO_UI_CONTROL_MAP=$controls "$program" > "$work/out" 2>&1 &
 pid=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pagora$' | head -n 1) || true
 [ -n "$window" ] || fail "no Pagora window within 20 s"
@@ -88,7 +92,7 @@ sleep 7  # the page is given up after 5 s
 shot unavailable-narrow
 wide
 shot unavailable-wide
-click 1049 778  # Cancel
+press pagora.print.cancel
 
 choose "$work/Travel plan.pdf"
 sleep 2
@@ -100,11 +104,11 @@ sleep 0.5
 
 lines() { cat "$jobs_log" 2>/dev/null | wc -l; }
 before=$(lines)
-click 757 388  # the copies field
+press pagora.print.copies
 xdotool key ctrl+a
 xdotool type 3
-click 676 441  # "Print on both sides"
-click 1150 778  # Print
+press pagora.print.two-sided
+press pagora.print.submit
 waited=0
 while [ "$(lines)" -le "$before" ]; do
   [ $waited -lt 150 ] || fail "no job reached the virtual printer within 30 s"

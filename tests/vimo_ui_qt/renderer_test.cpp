@@ -27,30 +27,12 @@
 #include "vimo_ui/qt/views.h"
 #include "vimo_ui/qt/renderer.h"
 #include "vimo_ui/widgets.h"
+#include "screen_window.h"
 
 namespace {
 
 using namespace vimo_ui;
 using vimo_ui::qt::Renderer;
-
-// A window holding one renderer, shown offscreen at a given size.
-struct Screen {
-  std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
-  int inputs = 0;
-  Renderer renderer{window.get(), [this] { ++inputs; }};
-
-  explicit Screen(int width = 520, int height = 400) {
-    window->resize(width, height);
-    window->show();
-  }
-  void show(const Widget& tree) {
-    renderer.render(tree);
-    settle();
-  }
-  static void settle() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  }
-};
 
 // Every Qt widget below the window, in a stable order.
 std::vector<QWidget*> all_widgets(QWidget* root) {
@@ -69,7 +51,7 @@ std::unique_ptr<NumberInput> number_field(std::string id, LocalState<double> cel
 }
 
 // A scrolling page: a tall list of texts, a number field, and buttons.
-WidgetPtr long_page(const std::string& title, LocalState<double> copies) {
+WidgetPtr long_page(const std::string& title, LocalState<double> copies, const std::string& note = "The end") {
   auto list = column(heading(title, 28), space(14));
   for (int i = 0; i < 40; ++i) {
     list->items.push_back(body("Line " + std::to_string(i)));
@@ -77,6 +59,7 @@ WidgetPtr long_page(const std::string& title, LocalState<double> copies) {
   }
   list->items.push_back(number_field("copies", std::move(copies)));
   list->items.push_back(row(button(ButtonKind::Action, "a", "First"), button(ButtonKind::Action, "b", "Second")));
+  list->items.push_back(body(note));
   return column(scrollable(std::move(list)));
 }
 
@@ -103,8 +86,8 @@ TEST(Reconcile, RebuildWithSameShapeKeepsWidgetsFocusAndScroll) {
   QTest::keyClick(edit, Qt::Key_Backspace);
   ASSERT_EQ(edit->text(), "");
 
-  // A new tree, same shape, one text changed.
-  auto second = long_page("Queue (2)", copies);
+  // A new tree of the same page, same shape, one text changed.
+  auto second = long_page("Queue", copies, "Updated");
   first.reset();  // the renderer must not need the old tree
   screen.show(*second);
 
@@ -117,9 +100,9 @@ TEST(Reconcile, RebuildWithSameShapeKeepsWidgetsFocusAndScroll) {
   EXPECT_EQ(copies->get(), 2.0);
   QTest::keyClicks(edit, "7");
   EXPECT_EQ(copies->get(), 7.0);
-  auto* title = qobject_cast<QLabel*>(screen.renderer.widget_at(std::vector<std::size_t>{0, 0, 0}));
-  ASSERT_NE(title, nullptr);
-  EXPECT_EQ(title->text(), "Queue (2)");
+  auto* note = qobject_cast<QLabel*>(screen.renderer.widget_at(std::vector<std::size_t>{0, 0, 84}));
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->text(), "Updated");
 }
 
 TEST(Reconcile, ControlThatDisappearsIsDroppedAndTheRestKept) {
@@ -387,6 +370,92 @@ TEST(Layout, WrappingRowFlowsOntoLinesWithoutClipping) {
     rows.insert(g.top());
   }
   EXPECT_GE(rows.size(), 2u);
+}
+
+// An A4 page picture, as the print screen's preview shows it.
+WidgetPtr a4_picture() {
+  auto picture = std::make_unique<Image>();
+  picture->width = 210;
+  picture->height = 297;
+  picture->rgba = std::make_shared<const std::vector<std::uint8_t>>(std::size_t{210} * 297 * 4, std::uint8_t{200});
+  picture->label = "Preview";
+  return picture;
+}
+
+TEST(Layout, CardsInAWrappingRowLineUpAtTheTopAtTheirOwnHeight) {
+  Screen screen(1100, 700);
+  auto at_least = [](WidgetPtr card) {
+    auto c = container(std::move(card));
+    c->min_width = 260;
+    return c;
+  };
+  auto preview = container(a4_picture());
+  preview->fixed_width = 180;
+  preview->min_height = 220;
+  auto tall = titled_card("Document", nullptr, column(std::move(preview), space(10), body("Ready to print")));
+  auto short_card = titled_card("Printing options", nullptr, body("Copies"));
+  auto cards = row(at_least(std::move(tall)), at_least(std::move(short_card)));
+  cards->wrap = true;
+  auto tree = column(std::move(cards));
+  screen.show(*tree);
+
+  // The painted views have no meta-object of their own: found by their C++ type.
+  std::vector<qt::Surface*> found;
+  qt::ImageView* image = nullptr;
+  for (auto* w : screen.window->findChildren<QWidget*>()) {
+    if (auto* s = dynamic_cast<qt::Surface*>(w); s && s->look() == qt::Surface::Look::Card) found.push_back(s);
+    if (auto* i = dynamic_cast<qt::ImageView*>(w)) image = i;
+  }
+  ASSERT_EQ(found.size(), 2u);
+  const QPoint a = found[0]->mapTo(screen.window.get(), QPoint(0, 0));
+  const QPoint b = found[1]->mapTo(screen.window.get(), QPoint(0, 0));
+  EXPECT_EQ(a.y(), b.y());
+  for (auto* card : found) EXPECT_EQ(card->height(), card->heightForWidth(card->width()));
+  EXPECT_NE(found[0]->height(), found[1]->height());
+
+  // The picture fits its 180 x 220 box, keeping the page's proportions.
+  ASSERT_NE(image, nullptr);
+  EXPECT_LE(image->height(), 220);
+  EXPECT_LE(image->width(), 180);
+  EXPECT_EQ(image->parentWidget()->height(), 220);
+}
+
+TEST(Layout, AFieldsLabelIsItsNameWhereTheScreenAlreadyShowsText) {
+  Screen screen(900, 500);
+  auto field = [](std::string label) {
+    auto f = std::make_unique<NumberInput>();
+    f->id = label;
+    f->label = std::move(label);
+    f->cell = local_state(1.0);
+    return f;
+  };
+  auto printer = std::make_unique<Dropdown>();
+  printer->id = "printer";
+  printer->label = "Printer";
+  printer->options = {{"a", "Office"}};
+  auto sides = std::make_unique<Toggle>();
+  sides->id = "sides";
+  sides->label = "Print on both sides";
+  sides->cell = local_state(false);
+  auto tree = column(row(body("Copies"), flex_space(), field("Number of copies")),
+                     row(body("Print on both sides"), flex_space(), std::move(sides)),
+                     titled_card("Printer", nullptr, std::move(printer)), field("Pages per sheet"));
+  screen.show(*tree);
+
+  std::set<std::string> visible;
+  for (auto* l : screen.window->findChildren<QLabel*>())
+    if (l->isVisible()) visible.insert(l->text().toStdString());
+  for (auto* c : screen.window->findChildren<QCheckBox*>())
+    if (!c->text().isEmpty()) visible.insert(c->text().toStdString());
+  // Each text once; the field with no text of the screen beside it keeps its caption.
+  EXPECT_EQ(visible, (std::set<std::string>{"Copies", "Print on both sides", "Printer", "Pages per sheet"}));
+  auto* copies = screen.renderer.widget_for_control("Number of copies")->findChild<QDoubleSpinBox*>();
+  ASSERT_NE(copies, nullptr);
+  EXPECT_EQ(copies->accessibleName(), "Number of copies");
+  EXPECT_EQ(copies->toolTip(), "Number of copies");
+  auto* check = screen.window->findChild<QCheckBox*>();
+  EXPECT_EQ(check->accessibleName(), "Print on both sides");
+  EXPECT_EQ(screen.window->findChild<QComboBox*>()->accessibleName(), "Printer");
 }
 
 TEST(Layout, CardGridFitsAsManyColumnsAsTheWidthAllows) {

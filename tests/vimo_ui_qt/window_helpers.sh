@@ -31,3 +31,19 @@ quit_with_shortcut() {
   wait "$pid" || status=$?
   [ "$status" -eq 0 ] || fail "exit status $status"
 }
+
+# Clicks the middle of the control with id ID in WINDOW, where the program
+# last said it is: start the program with VIMO_UI_CONTROL_MAP=FILE and pass
+# the same FILE. Waits up to 10 s for the control to be shown.
+click_control() {  # click_control WINDOW FILE ID
+  sleep 0.3  # the program rewrites the file 50 ms after it renders or resizes
+  waited=0
+  until line=$(grep "^$3 " "$2" 2>/dev/null | head -n 1) && [ -n "$line" ]; do
+    [ $waited -lt 100 ] || fail "control $3 not shown within 10 s"
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  # shellcheck disable=SC2086
+  set -- "$1" $line
+  xdotool mousemove --window "$1" $(($3 + $5 / 2)) $(($4 + $6 / 2)) click 1
+}

@@ -16,6 +16,7 @@
 #include "vimo_ui/qt/crop_editor.h"
 #include "vimo_ui/qt/parts.h"
 #include "vimo_ui/qt/style.h"
+#include "vimo_ui/qt/text_label.h"
 #include "vimo_ui/qt/views.h"
 
 namespace vimo_ui::qt {
@@ -81,6 +82,7 @@ struct ButtonBinding {
       n.button->setText(text);
       n.button->setAccessibleName(text);
       n.button->updateGeometry();
+      n.button->sync_tooltip();
     }
     if (n.button->height() != b.height || n.button->minimumHeight() != b.height)
       n.button->setFixedHeight(std::max(1, b.height));
@@ -93,6 +95,12 @@ struct ButtonBinding {
     const QString id = qs(b.control_id);
     if (n.button->property("control_id").toString() != id) n.button->setProperty("control_id", id);
     n.action = b.action;
+    n.identity = text;
+    // Only a plain icon button answers a window key: an emphasised button may
+    // carry the same icon for another purpose (printing again).
+    const bool keyed = b.button_kind == ButtonKind::Icon && b.icon &&
+                       (*b.icon == IconRole::Back || *b.icon == IconRole::Refresh);
+    n.key_role = keyed ? b.icon : std::nullopt;
   }
 };
 
@@ -106,6 +114,15 @@ QWidget* labelled_field(QLabel*& label, QWidget* parent) {
   l->addWidget(label);
   box->setMaximumWidth(field_max_width);
   return box;
+}
+
+// A field's own label shows above it unless the screen already shows text
+// for it; the label stays the field's accessible name, and its tooltip while hidden.
+void show_caption(const Node& n, QLabel* label, QWidget* field) {
+  const bool visible = !label->text().isEmpty() && !n.captioned_by_screen;
+  if (label->isHidden() == visible) label->setVisible(visible);
+  const QString tip = n.captioned_by_screen ? label->text() : QString();
+  if (field->toolTip() != tip) field->setToolTip(tip);
 }
 
 struct DropdownBinding {
@@ -143,7 +160,8 @@ struct DropdownBinding {
 
   static void apply(Mounted& n, const Dropdown& d) {
     set_text(n.label, qs(d.label));
-    n.label->setVisible(!d.label.empty());
+    n.identity = qs(d.label);
+    caption(n);
     std::vector<std::string> values;
     std::vector<std::string> labels;
     for (const auto& o : d.options) {
@@ -153,7 +171,8 @@ struct DropdownBinding {
     const QSignalBlocker block(n.combo);
     if (values != n.values || labels != n.labels) {
       n.combo->clear();
-      for (const auto& l : labels) n.combo->addItem(qs(l));
+      // A choice from the print service cannot reorder how it reads.
+      for (const auto& l : labels) n.combo->addItem(without_direction_controls(qs(l)));
       n.values = std::move(values);
       n.labels = std::move(labels);
     }
@@ -169,6 +188,8 @@ struct DropdownBinding {
     n.combo->setAccessibleName(qs(d.label.empty() ? d.placeholder : d.label));
     n.on_change = d.on_change;
   }
+
+  static void caption(Mounted& n) { show_caption(n, n.label, n.combo); }
 };
 
 // Whole numbers when step and minimum are whole, otherwise as many decimals
@@ -209,7 +230,8 @@ struct NumberInputBinding {
 
   static void apply(Mounted& n, const NumberInput& f) {
     set_text(n.label, qs(f.label));
-    n.label->setVisible(!f.label.empty());
+    n.identity = qs(f.label);
+    caption(n);
     const QSignalBlocker block(n.spin);
     const int decimals = spin_decimals(f.step, f.minimum);
     if (n.spin->decimals() != decimals) n.spin->setDecimals(decimals);
@@ -224,6 +246,8 @@ struct NumberInputBinding {
     }
     n.spin->setEnabled(static_cast<bool>(f.cell));
   }
+
+  static void caption(Mounted& n) { show_caption(n, n.label, n.spin); }
 };
 
 struct ToggleBinding {
@@ -249,8 +273,9 @@ struct ToggleBinding {
   }
 
   static void apply(Mounted& n, const Toggle& t) {
-    const QString text = qs(t.label);
-    if (n.check->text() != text) n.check->setText(text);
+    n.identity = qs(t.label);
+    if (n.check->accessibleName() != n.identity) n.check->setAccessibleName(n.identity);
+    caption(n);
     n.cell = t.cell;
     if (n.seen.changed(t.cell)) {
       const auto [value, version] = t.cell->snapshot();
@@ -259,6 +284,14 @@ struct ToggleBinding {
       n.seen.mark(t.cell, version);
     }
     n.check->setEnabled(static_cast<bool>(t.cell));
+  }
+
+  // Beside the screen's own text the box stands alone; its label is still its name.
+  static void caption(Mounted& n) {
+    const QString text = n.captioned_by_screen ? QString() : n.identity;
+    if (n.check->text() != text) n.check->setText(text);
+    const QString tip = n.captioned_by_screen ? n.identity : QString();
+    if (n.check->toolTip() != tip) n.check->setToolTip(tip);
   }
 };
 

@@ -8,8 +8,10 @@
 
 #include "vimo_ui/qt/binding.h"
 #include "vimo_ui/qt/flow_layout.h"
+#include "vimo_ui/qt/page_scroll.h"
 #include "vimo_ui/qt/parts.h"
 #include "vimo_ui/qt/style.h"
+#include "vimo_ui/qt/text_label.h"
 #include "vimo_ui/qt/views.h"
 
 namespace vimo_ui::qt {
@@ -53,6 +55,25 @@ struct RowBinding {
   }
 };
 
+// A column in a widget that may be narrower than its layout is offered:
+// Qt asks a widget's layout for its height at the width its parent has, not
+// the width the widget will get, so a width-limited box would be measured
+// as if it were wider (a picture in it taller) and its card would stretch.
+class LimitedColumn : public QVBoxLayout {
+ public:
+  explicit LimitedColumn(QWidget* owner) : QVBoxLayout(owner) {
+    setContentsMargins(0, 0, 0, 0);
+    setSpacing(0);
+  }
+  int heightForWidth(int width) const override {
+    if (const QWidget* owner = parentWidget()) {
+      const QMargins m = contentsMargins();
+      width = std::min(width, owner->maximumWidth() - m.left() - m.right());
+    }
+    return QVBoxLayout::heightForWidth(width);
+  }
+};
+
 struct ContainerBinding {
   using Data = Container;
   // What a container's Qt widget is set to; reapplied only when it changes.
@@ -72,12 +93,13 @@ struct ContainerBinding {
 
   static void create(Mounted& n, const Container&, QWidget* parent, const InputSink&) {
     n.widget = new Surface(Surface::Look::None, parent);
-    n.box = bare_column(n.widget);
+    n.box = new LimitedColumn(n.widget);
   }
 
   static void apply(Mounted& n, const Container& c) {
     const Limits limits{c.max_width, c.min_width, c.fixed_width, c.min_height, c.card_surface, c.padding};
     if (n.shown == limits) return;
+    n.dirty = true;  // its pictures are fitted to the box when the children are placed
     QWidget* f = n.widget;
     int min_w = c.min_width.value_or(0);
     int max_w = c.max_width.value_or(QWIDGETSIZE_MAX);
@@ -93,6 +115,8 @@ struct ContainerBinding {
       else if (c.card_surface) margins = QMargins(card_padding, card_padding, card_padding, card_padding);
       n.box->setContentsMargins(margins);
     }
+    const QMargins m = n.box->contentsMargins();
+    n.box_height = c.fixed_width && c.min_height ? std::max(1, *c.min_height - m.top() - m.bottom()) : 0;
     // A width limit makes it fill a row up to that limit; a fixed width takes no spare width at all.
     n.grows_h = !c.fixed_width;
     n.row_stretch = c.max_width ? 1000 : n.grows_h ? 1 : 0;
@@ -141,11 +165,7 @@ struct ScrollableBinding {
   static constexpr bool grows_h = true;
   static constexpr bool fills_height = true;
   static void create(Node& n, const Scrollable&, QWidget* parent, const InputSink&) {
-    auto* area = new QScrollArea(parent);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->viewport()->setAutoFillBackground(false);
+    auto* area = new PageScrollArea(parent);
     auto* content = new QWidget;
     n.box = bare_column(content);
     n.box->setContentsMargins(24, 24, 24, 32);
@@ -173,6 +193,8 @@ struct CardBinding {
       n.header = new QHBoxLayout;
       n.header->setSpacing(row_spacing);
       n.title = wrapped_label(frame);
+      // A card's title is one line; a long one is elided in the middle.
+      static_cast<TextLabel*>(n.title)->set_single_line(true);
       set_label_style(n.title, TextStyle::Heading, 18);
       n.title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
       n.header->addWidget(n.title, 1);
@@ -187,6 +209,7 @@ struct CardBinding {
   }
   static void apply(Mounted& n, const Card& c) {
     if (n.title && c.title) set_text(n.title, qs(*c.title));
+    n.identity = c.title ? qs(*c.title) : QString();
   }
 };
 

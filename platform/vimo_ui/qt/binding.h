@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include <QWidget>
 
 #include "vimo_ui/widget.h"
+#include "vimo_ui/widgets.h"
 
 namespace vimo_ui::qt {
 
@@ -58,6 +60,17 @@ struct Node {
   bool trailing_stretch = false;
   bool dirty = true;  // children were made or dropped since the last layout
 
+  // What a user reads as this node's identity (a button's label, a card's
+  // title): focus does not stay on a button whose identity changed under it.
+  QString identity;
+  // The window key family that presses this icon button (Back, Refresh).
+  std::optional<IconRole> key_role;
+  // A control whose label the screen already shows as text beside it or as
+  // its card's title; the label is then its accessible name only.
+  bool captioned_by_screen = false;
+  // A container of a set width and height: the height its pictures fit in.
+  int box_height = 0;
+
   // How it sits in its parent; bindings set these.
   bool expands_v = false;  // wants spare height (a scroll area, a flexible gap)
   bool grows_h = false;    // takes spare width in a row
@@ -78,6 +91,8 @@ struct Binding {
   bool draws_children = false;
   bool grows_h = false;
   bool fills_height = false;  // always takes the height it is given
+  // Shows or hides the control's own visible label (see Node::captioned_by_screen).
+  void (*caption)(Node&) = nullptr;
 };
 
 // The one binding of each kind.
@@ -88,7 +103,7 @@ const Binding& binding_for(Kind kind);
 //   using Mounted = the node type it mounts (Node or derived);
 //   static void create(Mounted&, const Data&, QWidget* parent, const InputSink&);
 // and optionally apply(Mounted&, const Data&), shape(const Data&),
-// sit(Mounted&, Axis), and the constants in_column, draws_children,
+// sit(Mounted&, Axis), caption(Mounted&), and the constants in_column, draws_children,
 // grows_h, fills_height.
 template <class B>
 constexpr Binding bind() {
@@ -108,6 +123,8 @@ constexpr Binding bind() {
     b.shape = [](const Widget& w) { return B::shape(static_cast<const Data&>(w)); };
   if constexpr (requires { &B::sit; })
     b.sit = [](Node& n, Axis axis) { B::sit(static_cast<Mounted&>(n), axis); };
+  if constexpr (requires { &B::caption; })
+    b.caption = [](Node& n) { B::caption(static_cast<Mounted&>(n)); };
   if constexpr (requires { B::in_column; }) b.in_column = B::in_column;
   if constexpr (requires { B::draws_children; }) b.draws_children = B::draws_children;
   if constexpr (requires { B::grows_h; }) b.grows_h = B::grows_h;

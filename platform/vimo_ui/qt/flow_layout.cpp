@@ -111,9 +111,11 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
     if (apply) {
       int x = area.x();
       for (const auto& p : line) {
-        // Flowed items are centred on their line; grid cells fill their row.
+        // Flowed items are centred on their line unless they ask for its top
+        // (boxes of cards line up at the top); grid cells fill their row.
         const int h = column_width_ > 0 ? line_height : p.height;
-        const int dy = column_width_ > 0 ? 0 : (line_height - p.height) / 2;
+        const bool top = column_width_ > 0 || (p.item->alignment() & Qt::AlignTop);
+        const int dy = top ? 0 : (line_height - p.height) / 2;
         p.item->setGeometry(QRect(x, y + dy, p.width, h));
         x += p.width + h_spacing_;
       }

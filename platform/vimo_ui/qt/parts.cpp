@@ -22,7 +22,9 @@ QLabel* wrapped_label(QWidget* parent) {
 }
 
 void set_text(QLabel* label, const QString& text) {
-  if (label->text() != text) label->setText(text);
+  if (label->text() == text) return;
+  label->setText(text);
+  if (auto* t = dynamic_cast<TextLabel*>(label)) t->sync_tooltip();
 }
 
 void set_label_style(QLabel* label, TextStyle style, int size_px) {

@@ -6,12 +6,19 @@
 #include <unordered_map>
 #include <vector>
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QPointer>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QTimer>
 
 #include "vimo_ui/kinds.h"
 #include "vimo_ui/qt/binding.h"
 #include "vimo_ui/qt/flow_layout.h"
+#include "vimo_ui/qt/page_scroll.h"
 #include "vimo_ui/qt/parts.h"
+#include "vimo_ui/qt/window_keys.h"
 
 namespace vimo_ui::qt {
 
@@ -31,17 +38,123 @@ bool reusable(const Node& n, Kind kind, const Widget& w) {
   return n.kind == kind && n.type == w.type_name() && n.shape == shape_of(*n.binding, w);
 }
 
+// The page's title: its first heading. A tree with another title is another
+// page, which starts at the top.
+QString page_title(const Widget& w) {
+  if (effective_kind(w) == Kind::Text) {
+    const auto& t = static_cast<const Text&>(w);
+    if (t.style == TextStyle::Heading) return qs(t.text);
+  }
+  for (const Widget* c : children_of(w)) {
+    QString title = page_title(*c);
+    if (!title.isNull()) return title;
+  }
+  return {};
+}
+
+PageScrollArea* main_scroll_area(const Node& n) {
+  if (n.kind == Kind::Scrollable) return static_cast<PageScrollArea*>(n.widget);
+  for (const auto& c : n.children)
+    if (auto* area = main_scroll_area(*c)) return area;
+  return nullptr;
+}
+
+// Whether a row shows text of its own beside its controls.
+bool row_with_text(const Node& n) {
+  const bool row = (n.flow && n.flow->column_width() == 0) || (n.box && n.box->direction() == QBoxLayout::LeftToRight);
+  if (!row) return false;
+  return std::any_of(n.children.begin(), n.children.end(), [](const auto& c) { return c->kind == Kind::Text; });
+}
+
+// A control's own label is hidden where the screen shows text for it: a
+// text in the same row, or the title of its card when it reads the same.
+void caption_controls(Node& n, const QString& card_title) {
+  const bool texts = row_with_text(n);
+  for (auto& child : n.children) {
+    Node& c = *child;
+    if (c.binding->caption) {
+      const bool captioned =
+          texts || (!card_title.isEmpty() && c.identity.compare(card_title, Qt::CaseInsensitive) == 0);
+      if (captioned != c.captioned_by_screen) {
+        c.captioned_by_screen = captioned;
+        c.binding->caption(c);
+      }
+    }
+    caption_controls(c, c.kind == Kind::Card ? c.identity : card_title);
+  }
+}
+
 }  // namespace
+
+// Window tests drive the program with pointer and keys from outside; with
+// VIMO_UI_CONTROL_MAP set to a file, the renderer writes there where each
+// control with an id is, after every render, resize and scroll, so that
+// they need not know the layout's pixels. One line per shown control: its
+// id, then x, y, width and height in the window.
+class ControlMap : public QObject {
+ public:
+  ControlMap(QWidget* window, QString path, std::function<const Node*()> root)
+      : window_(window), path_(std::move(path)), root_(std::move(root)) {
+    timer_.setSingleShot(true);
+    timer_.setInterval(50);  // once the layouts have placed the widgets
+    timer_.callOnTimeout(this, [this] { write(); });
+    window_->installEventFilter(this);
+  }
+  void schedule() { timer_.start(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::Resize) schedule();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void write() const {
+    const Node* root = root_();
+    if (!root) return;
+    QByteArray lines;
+    std::vector<const Node*> stack{root};
+    while (!stack.empty()) {
+      const Node* n = stack.back();
+      stack.pop_back();
+      if (!n->key.empty() && n->widget->isVisible()) {
+        const QPoint at = n->widget->mapTo(window_, QPoint(0, 0));
+        lines += QByteArray::fromStdString(n->key) + ' ' + QByteArray::number(at.x()) + ' ' +
+                 QByteArray::number(at.y()) + ' ' + QByteArray::number(n->widget->width()) + ' ' +
+                 QByteArray::number(n->widget->height()) + '\n';
+      }
+      for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(it->get());
+    }
+    QSaveFile file(path_);
+    if (file.open(QIODevice::WriteOnly)) {
+      file.write(lines);
+      file.commit();
+    }
+  }
+
+  QWidget* window_;
+  QString path_;
+  std::function<const Node*()> root_;
+  QTimer timer_;
+};
 
 Renderer::Renderer(QWidget* frame, std::function<void()> on_input)
     : frame_(frame), on_input_(std::move(on_input)), input_([this] {
         if (on_input_) on_input_();
       }) {
   if (!frame_->layout()) bare_column(frame_);
+  scroll_ = std::make_unique<PageScroll>(frame_);
+  keys_ = std::make_unique<WindowKeys>(frame_, [this] { return root_.get(); });
+  if (const QString map = qEnvironmentVariable("VIMO_UI_CONTROL_MAP"); !map.isEmpty()) {
+    control_map_ = std::make_unique<ControlMap>(frame_, map, [this] { return root_.get(); });
+    // Scrolling moves every control of the page.
+    QObject::connect(scroll_->bar(), &QScrollBar::valueChanged, control_map_.get(), &ControlMap::schedule);
+  }
 }
 
 Renderer::~Renderer() {
   // The mounted widgets call back into this renderer; they go with it.
+  scroll_->track(nullptr, false);
   if (root_) delete root_->widget;
 }
 
@@ -70,13 +183,33 @@ QWidget* Renderer::widget_for_control(std::string_view control_id) const {
 
 void Renderer::render(const Widget& root) {
   stats_ = {};
+  const QString title = page_title(root);
+  const bool new_page = root_ && title != page_title_;
+  page_title_ = title;
+  QPointer<QWidget> focused = QApplication::focusWidget();
+  if (focused && !frame_->isAncestorOf(focused)) focused = nullptr;
+  const auto focused_was = root_ ? WindowKeys::focus_identity(*root_, focused) : std::nullopt;
+
   if (root_ && reusable(*root_, effective_kind(root), root)) {
     update(*root_, root);
-    return;
+  } else {
+    if (root_) drop(std::move(root_));
+    root_ = create(root, frame_);
+    frame_->layout()->addWidget(root_->widget);
   }
-  if (root_) drop(std::move(root_));
-  root_ = create(root, frame_);
-  frame_->layout()->addWidget(root_->widget);
+  settle_window(new_page, focused, focused_was);
+}
+
+void Renderer::settle_window(bool new_page, const QWidget* focused, const std::optional<QString>& focused_was) {
+  caption_controls(*root_, {});
+  if (stats_.created > 0 || stats_.dropped > 0) WindowKeys::order_tabs(*root_);
+  // A button that now does something else (Cancel became Confirm cancel,
+  // another job's card moved under it) must not take a second press meant
+  // for the first one.
+  if (focused_was && focused && focused->hasFocus() && WindowKeys::focus_identity(*root_, focused) != focused_was)
+    const_cast<QWidget*>(focused)->clearFocus();
+  scroll_->track(main_scroll_area(*root_), new_page);
+  if (control_map_) control_map_->schedule();
 }
 
 void Renderer::drop(std::unique_ptr<Node> node) {
@@ -248,7 +381,11 @@ void Renderer::place_children(Node& n) {
   n.dirty = false;
   if (n.flow) {
     while (QLayoutItem* item = n.flow->takeAt(0)) delete item;
-    for (auto& [widget, stretch] : want) n.flow->addWidget(widget);
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      n.flow->addWidget(want[i].first);
+      // A box of other widgets lines up with its neighbours at the top of the line.
+      if (n.children[i + first]->binding->draws_children) n.flow->setAlignment(want[i].first, Qt::AlignTop);
+    }
   } else {
     while (QLayoutItem* item = n.box->takeAt(0)) delete item;
     for (std::size_t i = 0; i < want.size(); ++i) {
@@ -256,6 +393,15 @@ void Renderer::place_children(Node& n) {
       n.box->addWidget(want[i].first, want[i].second, align);
     }
     if (trailing) n.box->addStretch(1);
+  }
+  // Pictures in a box of a set size are scaled down into it rather than stretch it.
+  if (n.kind == Kind::Container) {
+    const int limit = n.box_height > 0 ? n.box_height : QWIDGETSIZE_MAX;
+    for (std::size_t i = first; i < n.children.size(); ++i)
+      if (n.children[i]->kind == Kind::Image && n.children[i]->widget->maximumHeight() != limit) {
+        n.children[i]->widget->setMaximumHeight(limit);
+        n.children[i]->widget->updateGeometry();
+      }
   }
   n.placed = std::move(want);
   n.trailing_stretch = trailing;

@@ -4,15 +4,18 @@
 // a node has one) and updates the matched Qt widgets in place, so that focus,
 // scroll position, half-typed input and open popups survive a rebuild. What
 // each kind makes and shows is its binding's (binding.h); the renderer walks,
-// matches and places.
+// matches and places, and keeps the window's scrolling (page_scroll.h) and
+// keys (window_keys.h) in step with what it shows.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
+#include <QString>
 #include <QWidget>
 
 #include "vimo_ui/widget.h"
@@ -20,6 +23,9 @@
 namespace vimo_ui::qt {
 
 struct Node;
+class PageScroll;
+class WindowKeys;
+class ControlMap;
 
 class Renderer {
  public:
@@ -48,6 +54,9 @@ class Renderer {
   QWidget* widget_at(std::span<const std::size_t> path) const;
   // The Qt widget of the node with this control id (first in tree order).
   QWidget* widget_for_control(std::string_view control_id) const;
+  // The page's main scroll area and the window keys; for tests and the host.
+  PageScroll& page_scroll() { return *scroll_; }
+  WindowKeys& keys() { return *keys_; }
 
  private:
   std::unique_ptr<Node> create(const Widget& w, QWidget* parent);
@@ -55,6 +64,8 @@ class Renderer {
   void reconcile_children(Node& node, const Widget& w);
   void place_children(Node& node);
   void drop(std::unique_ptr<Node> node);
+  // What every render ends with, over the whole mounted tree.
+  void settle_window(bool new_page, const QWidget* focused, const std::optional<QString>& focused_was);
 
   QWidget* frame_;
   std::function<void()> on_input_;
@@ -62,6 +73,10 @@ class Renderer {
   std::function<void()> input_;
   std::unique_ptr<Node> root_;
   Stats stats_;
+  QString page_title_;  // the first heading of the page last shown
+  std::unique_ptr<PageScroll> scroll_;
+  std::unique_ptr<WindowKeys> keys_;
+  std::unique_ptr<ControlMap> control_map_;  // only for window tests, see renderer.cpp
 };
 
 }  // namespace vimo_ui::qt

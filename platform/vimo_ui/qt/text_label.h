@@ -1,22 +1,25 @@
-// A plain-text, word-wrapped label that measures its text once.
+// A plain-text label that keeps its text inside its box and measures it once.
 //
-// Measuring wrapped text was most of the cost of showing a screen: QLabel
-// lays its text out again (shaping every glyph) for each of its size hints
-// and for every width a layout asks its height at, and the nested layouts of
-// a screen ask a label for its height at the same widths many times over. On
-// the dashboard with 50 printers that was about 2,500 text layouts for 260
-// labels, more than half of the first mount.
+// Text never runs past the label's edge: it wraps at word boundaries and a
+// word longer than the line (a file or queue name without spaces) breaks
+// anywhere. A single-line label (a card title) elides in the middle instead,
+// with the full text as tooltip and accessible name.
 //
-// TextLabel answers the same numbers QLabel would, from fewer layouts per
-// text and font: one at no width limit (the text's natural size), one at
-// width 0 (its longest unbreakable run, the minimum width), and at most two
-// more for the preferred size, which QLabel takes from a narrower trial
-// width. The height for any width at least the natural width is the natural
-// height, with no layout at all; narrower widths ask QLabel and keep the
-// last few answers. Labels QLabel lays out another way (a margin, an indent,
-// a frame, rich text, selectable text, no word wrap), empty ones and texts
-// with tabs are left to QLabel entirely. The tests hold the answers to
-// QLabel's over a table of texts, fonts, alignments and widths.
+// Texts come from the print service, scanners and file names, so the shown
+// text is a display form (shown_text): the explicit embedding, override and
+// isolate controls are removed and a text with right-to-left letters is
+// isolated, so that a right-to-left override in a job title cannot reorder
+// what the user reads.
+// text() stays the string the program gave.
+//
+// Measuring wrapped text was most of the cost of showing a screen: the
+// nested layouts of a screen ask a label for its height at the same widths
+// many times over. TextLabel lays its text out once at no width limit (its
+// natural size), once for its longest word, and at most twice more for the
+// preferred size, which it takes as QLabel does, from a trial width of 80
+// average characters narrowed while the text stays short. The height for any
+// width at least the natural width is the natural height; narrower widths
+// are laid out and the last few answers kept.
 #pragma once
 
 #include <array>
@@ -27,16 +30,36 @@
 
 namespace vimo_ui::qt {
 
+// An untrusted text without the explicit direction controls U+202A..U+202E
+// and U+2066..U+2069, for places that show a text as a whole line (a
+// dropdown's choices).
+QString without_direction_controls(const QString& text);
+// The form of an untrusted text that is drawn: without the direction
+// controls, line breaks as line separators, trailing blanks dropped, and
+// first-strong isolated when it holds right-to-left letters.
+QString shown_text(const QString& text);
+
 class TextLabel : public QLabel {
  public:
   explicit TextLabel(QWidget* parent = nullptr);
 
+  // One line, elided in the middle when the box is narrower than the text.
+  void set_single_line(bool single);
+  bool single_line() const { return single_line_; }
+  // The single line is drawn shortened at the current width.
+  bool elided() const;
+  // Shows the full text as tooltip while it is elided; after a change of text.
+  void sync_tooltip();
+
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override { return !single_line_; }
   int heightForWidth(int width) const override;
 
  protected:
   void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct Measure {
@@ -46,15 +69,18 @@ class TextLabel : public QLabel {
     Qt::Alignment alignment;
     int maximum_width = 0;
 
+    QString shown;
     QSize natural;  // laid out at no width limit
-    QSize hint;     // at QLabel's trial width for the preferred size
+    QSize hint;     // at the trial width for the preferred size
     int minimum_width = 0;
   };
 
-  bool measurable() const;
   const Measure& measure() const;
   void forget() const;
+  // The size of the shown text wrapped at `width`.
+  QSize laid_out(const QString& shown, int width) const;
 
+  bool single_line_ = false;
   mutable std::optional<Measure> measure_;
   mutable std::array<std::pair<int, int>, 4> heights_;  // width, height
   mutable std::size_t next_height_ = 0;

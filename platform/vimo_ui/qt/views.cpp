@@ -7,10 +7,12 @@
 
 #include <QDateTime>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "vimo_ui/qt/style.h"
+#include "vimo_ui/qt/text_label.h"
 
 namespace vimo_ui::qt {
 
@@ -77,6 +79,9 @@ ToolkitButton::ToolkitButton(Look look, QWidget* parent) : QPushButton(parent), 
   setCursor(Qt::PointingHandCursor);
   setIconSize(QSize(20, 20));
   setAttribute(Qt::WA_Hover);
+  // QPushButton never shrinks below its label's width, which let a long
+  // label widen its card; this one shrinks to its minimum and elides.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   if (look_ == Look::Segment) setCheckable(true);
   if (look_ == Look::Emphasised) {
     QFont f = font();
@@ -90,12 +95,64 @@ void ToolkitButton::set_segment(Segment position) {
   update();
 }
 
+namespace {
+int button_padding(ToolkitButton::Look look) { return look == ToolkitButton::Look::Segment ? 14 : 16; }
+constexpr int min_label_chars = 6;
+}  // namespace
+
+int ToolkitButton::label_width() const {
+  // Layouts ask for the size hint many times per pass; the label is measured once per text and font.
+  if (measured_text_ != text() || measured_font_ != font()) {
+    measured_text_ = text();
+    measured_font_ = font();
+    measured_width_ = QFontMetrics(font()).horizontalAdvance(shown_text(text().trimmed()));
+  }
+  return measured_width_;
+}
+
 QSize ToolkitButton::sizeHint() const {
   const QFontMetrics fm(font());
-  const int padding = look_ == Look::Segment ? 14 : 16;
-  int w = fm.horizontalAdvance(text()) + 2 * padding;
+  int w = label_width() + 2 * button_padding(look_);
   if (!icon().isNull()) w += iconSize().width() + 8;
   return {w, std::max(minimumHeight(), fm.height() + 16)};
+}
+
+QSize ToolkitButton::minimumSizeHint() const {
+  const QFontMetrics fm(font());
+  const QSize full = sizeHint();
+  int w = fm.horizontalAdvance(QChar(0x2026)) + min_label_chars * fm.averageCharWidth() + 2 * button_padding(look_);
+  if (!icon().isNull()) w += iconSize().width() + 8;
+  return {std::min(w, full.width()), full.height()};
+}
+
+int ToolkitButton::label_room() const {
+  int room = width() - 2 * button_padding(look_);
+  if (!icon().isNull()) room -= iconSize().width() + 8;
+  return room;
+}
+
+bool ToolkitButton::elided() const {
+  const QString label = text().trimmed();
+  return !label.isEmpty() && label_width() > label_room();
+}
+
+void ToolkitButton::sync_tooltip() {
+  const QString tip = elided() ? text().trimmed() : QString();
+  if (toolTip() != tip) setToolTip(tip);
+}
+
+void ToolkitButton::resizeEvent(QResizeEvent* event) {
+  QPushButton::resizeEvent(event);
+  sync_tooltip();
+}
+
+void ToolkitButton::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (isEnabled()) animateClick();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
 }
 
 void ToolkitButton::paintEvent(QPaintEvent*) {
@@ -157,21 +214,22 @@ void ToolkitButton::paintEvent(QPaintEvent*) {
   }
 
   const QFontMetrics fm(font());
-  const QString label = text().trimmed();
-  const int text_w = fm.horizontalAdvance(label);
+  const QString label = shown_text(text().trimmed());
+  const int room = std::max(0, label_room());
+  const int text_w = std::min(label_width(), room);
   const bool has_icon = !icon().isNull();
   const int icon_w = has_icon ? iconSize().width() : 0;
-  const int gap = has_icon && !label.isEmpty() ? 8 : 0;
+  const int gap = has_icon && !text().trimmed().isEmpty() ? 8 : 0;
   const int total = icon_w + gap + text_w;
-  int x = std::max(4, (width() - total) / 2);
+  int x = std::max(button_padding(look_), (width() - total) / 2);
   if (has_icon) {
     const QPixmap pm = icon().pixmap(iconSize(), devicePixelRatioF());
     painter.drawPixmap(QPoint(x, (height() - iconSize().height()) / 2), pm);
     x += icon_w + gap;
   }
   painter.setPen(ink);
-  painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   fm.elidedText(label, Qt::ElideRight, width() - x - 4));
+  painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   elided() ? fm.elidedText(label, Qt::ElideMiddle, room) : label);
 }
 
 ProgressView::ProgressView(QWidget* parent) : QWidget(parent) {
@@ -255,7 +313,9 @@ void ImageView::set_image(QImage image) {
 int ImageView::heightForWidth(int width) const {
   if (image_.isNull()) return 0;
   const int w = std::clamp(width - 2 * inset_, 0, image_.width());
-  return static_cast<int>(std::lround(double(w) * image_.height() / image_.width())) + 2 * inset_;
+  const int h = static_cast<int>(std::lround(double(w) * image_.height() / image_.width())) + 2 * inset_;
+  // A height limit (a box of a set size) scales the picture down instead.
+  return std::min(h, maximumHeight());
 }
 
 QSize ImageView::sizeHint() const {

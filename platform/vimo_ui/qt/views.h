@@ -43,14 +43,29 @@ class ToolkitButton : public QPushButton {
   Look look() const { return look_; }
 
   QSize sizeHint() const override;
-  QSize minimumSizeHint() const override { return sizeHint(); }
+  // Narrower than the label when the row has no room: the label is then
+  // elided in the middle, its full text kept as tooltip and accessible name.
+  QSize minimumSizeHint() const override;
+  // The label is drawn shortened at the current width.
+  bool elided() const;
+  // Shows the full label as tooltip while it is elided; after a change of label.
+  void sync_tooltip();
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  // Enter presses the focused button, as Space does.
+  void keyPressEvent(QKeyEvent*) override;
 
  private:
+  int label_room() const;
+  int label_width() const;  // the whole label's advance
+
   Look look_;
   Segment segment_ = Segment::Only;
+  mutable QString measured_text_;
+  mutable QFont measured_font_;
+  mutable int measured_width_ = 0;
 };
 
 // A slim rounded bar showing a fraction, or, when there is none, a segment
