@@ -54,7 +54,7 @@ void show_device(Pagora& app, const std::string& queue_name) {
 }
 
 void find_printers(Pagora& app) {
-  app.show(screens::discovery_screen(std::nullopt, app.sender));
+  app.show_printer_search(screens::discovery_screen(std::nullopt, app.sender));
   auto printing = app.services.printing;
   app.services.workers->start(std::string(service::kDiscoveryWorker), [printing, sender = app.sender] {
     sender.send(Message{DiscoveryFinished{printing->discover_driverless()}});
@@ -97,7 +97,7 @@ void dispatch(Pagora& app, Message message) {
             if (app.snapshot) app.show(screens::diagnostics_screen(*app.snapshot, app.sender));
           },
           [&](FindPrinters) { find_printers(app); },
-          [&](DiscoveryFinished& m) { app.show(screens::discovery_screen(std::move(m.result), app.sender)); },
+          [&](DiscoveryFinished& m) { app.show_printer_search(screens::discovery_screen(std::move(m.result), app.sender)); },
           [&](AddPrinter& m) {
             auto texts = notices::add_printer(m.printer.name);
             start_operation(

@@ -71,8 +71,9 @@ bool Pagora::update(vimo_ui::UpdateContext& cx) {
     auto result = pending_refresh->try_take();
     if (result.has_value()) {
       pending_refresh.reset();
+      const bool first = !snapshot;
       snapshot = std::move(*result.value);
-      show_dashboard();
+      if (!(first && printer_search_shown)) show_dashboard();
       handled = true;
     }
   }

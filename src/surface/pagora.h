@@ -53,7 +53,17 @@ class Pagora final : public vimo_ui::Widget {
   void show_dashboard();
   void show_scan_screen();
   void show_print_screen();
-  void show(vimo_ui::WidgetPtr screen) { view = std::move(screen); }
+  void show(vimo_ui::WidgetPtr screen) {
+    view = std::move(screen);
+    printer_search_shown = false;
+  }
+  // The printer search is the one screen open before the first lists arrive
+  // (a desktop action can start the program with it); the first refresh
+  // result leaves it open instead of replacing it with the dashboard.
+  void show_printer_search(vimo_ui::WidgetPtr screen) {
+    show(std::move(screen));
+    printer_search_shown = true;
+  }
 
   // Starts a refresh, dropping any outstanding one.
   void start_refresh();
@@ -72,6 +82,7 @@ class Pagora final : public vimo_ui::Widget {
   std::size_t selected_index = 0;
   std::optional<ScanPage> current_page;
   bool scanning = false;
+  bool printer_search_shown = false;
   std::optional<std::string> selected_scanner;
   std::optional<Notice> notice;
   std::optional<std::string> cancel_confirmation;

@@ -210,6 +210,33 @@ TEST_F(PagoraTest, LateDiscoveryResultShowsTheDiscoveryScreenAgain) {
   EXPECT_EQ(screen(), "discovery");
 }
 
+// A desktop action can open the printer search while the first lists are
+// still on their way: their arrival must not close it. Later refreshes show
+// the dashboard as always, and a screen left before the lists came is not kept.
+TEST_F(PagoraTest, FirstListsLeaveAnEarlyPrinterSearchOpen) {
+  send(msg::FindPrinters{});
+  settle();
+  ASSERT_EQ(screen(), "discovery");
+  ASSERT_TRUE(rig.workers->run(service::kRefreshWorker));
+  settle();
+  EXPECT_EQ(screen(), "discovery");
+  send(msg::Refresh{});
+  settle();
+  ASSERT_TRUE(rig.workers->run(service::kRefreshWorker));
+  settle();
+  EXPECT_EQ(screen(), "dashboard");
+}
+
+TEST_F(PagoraTest, FirstListsShowTheDashboardAfterTheSearchWasLeft) {
+  send(msg::FindPrinters{});
+  settle();
+  send(msg::ShowDashboard{});
+  settle();
+  ASSERT_TRUE(rig.workers->run(service::kRefreshWorker));
+  settle();
+  EXPECT_EQ(screen(), "dashboard");
+}
+
 TEST(Copies, RoundToNearestWithHalvesToEvenWithinOneToNinetyNine) {
   const std::vector<std::pair<double, int>> table = {
       {3.0, 3},  {0.0, 1},   {250.0, 99}, {2.5, 2},   {3.5, 4},     {2.4, 2},
