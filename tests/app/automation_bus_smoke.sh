@@ -119,6 +119,9 @@ held || fail "the job is not waiting before cancel"
 call InvokeAction "$job_id" cancel '' | grep -qF '"handled"' || fail "cancel not handled"
 retry 300 sh -c "! lpstat -W not-completed -o Pagora_Virtual_Printer | grep -q '^$job '" \
   || fail "the job is still waiting after cancel"
+# The program then refreshes and shows the dashboard with its notice; wait for
+# that, so it does not replace the screen the next call opens.
+retry 300 shows "Document canceled" || fail "no notice after cancel"
 
 # The raw operation and its answers, over the bus.
 call InvokeOperation 2 pagora.operation '"\"queue\""' | grep -qF '"handled"' || fail "queue not handled"
