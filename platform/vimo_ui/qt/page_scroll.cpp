@@ -54,8 +54,13 @@ void PageScroll::track(PageScrollArea* area, bool new_page) {
   }
   if (area_ && new_page) area_->verticalScrollBar()->setValue(0);
   sync_range();
-  // Where the area ends up is known once the layouts have run.
-  QTimer::singleShot(0, this, [this] { place_bar(); });
+  // Where the area ends up is known once the layouts have run; by then the
+  // old page's position may have come back through the bar as its range
+  // shrank, so a new page is put at the top once more.
+  QTimer::singleShot(0, this, [this, new_page] {
+    if (area_ && new_page) area_->verticalScrollBar()->setValue(0);
+    place_bar();
+  });
 }
 
 void PageScroll::sync_range() {
