@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace vimo_ui::qt {
@@ -54,13 +55,8 @@ void PageScroll::track(PageScrollArea* area, bool new_page) {
   }
   if (area_ && new_page) area_->verticalScrollBar()->setValue(0);
   sync_range();
-  // Where the area ends up is known once the layouts have run; by then the
-  // old page's position may have come back through the bar as its range
-  // shrank, so a new page is put at the top once more.
-  QTimer::singleShot(0, this, [this, new_page] {
-    if (area_ && new_page) area_->verticalScrollBar()->setValue(0);
-    place_bar();
-  });
+  // Where the area ends up is known once the layouts have run.
+  QTimer::singleShot(0, this, [this] { place_bar(); });
 }
 
 void PageScroll::sync_range() {
@@ -69,6 +65,10 @@ void PageScroll::sync_range() {
     return;
   }
   const QScrollBar* own = area_->verticalScrollBar();
+  // The window's bar follows the page's own, never the other way round here:
+  // narrowing its range would clamp its old position and send that back,
+  // scrolling a new, shorter page away from its top.
+  const QSignalBlocker quiet(bar_);
   bar_->setRange(own->minimum(), own->maximum());
   bar_->setPageStep(own->pageStep());
   bar_->setSingleStep(own->singleStep());
