@@ -227,7 +227,7 @@ TEST(CropEditor, DraggingWritesTheCellAsItGoes) {
 TEST(CropEditor, EightHandlesEachTakeHoldOfTheirOwnEdges) {
   struct Case {
     CropPart part;
-    CropSelection want;  // after dragging the part 0.1 of the page right and down
+    CropSelection want;  // after dragging that handle a tenth of the page right and down
   };
   const CropSelection start{0.2, 0.2, 0.8, 0.8};
   const std::vector<Case> cases = {
