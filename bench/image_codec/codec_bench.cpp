@@ -61,7 +61,8 @@ Page scan_like_page(std::uint32_t width, std::uint32_t height) {
       for (int c = 0; c < 3; ++c) {
         const std::uint64_t r = next();
         // Sum of four uniform bytes: a bell curve of standard deviation ~3.
-        const int noise = static_cast<int>(((r & 0xff) + (r >> 8 & 0xff) + (r >> 16 & 0xff) + (r >> 24 & 0xff)) / 49) - 10;
+        const int noise =
+            static_cast<int>(((r & 0xff) + (r >> 8 & 0xff) + (r >> 16 & 0xff) + (r >> 24 & 0xff)) / 49) - 10;
         p[c] = static_cast<std::uint8_t>(std::clamp(base[c] + noise, 0, 255));
       }
     }
@@ -110,12 +111,13 @@ Bytes libpng_encode(const Page& page) {
     png_destroy_write_struct(&png, &info);
     return {};
   }
-  png_set_write_fn(png, &out,
-                   [](png_structp p, png_bytep data, png_size_t n) {
-                     auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
-                     o->insert(o->end(), data, data + n);
-                   },
-                   nullptr);
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
+        o->insert(o->end(), data, data + n);
+      },
+      nullptr);
   png_set_IHDR(png, info, page.width, page.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -303,9 +305,12 @@ void bench_page(const char* name, std::uint32_t width, std::uint32_t height, int
   };
   const Variant variants[] = {
       // The former scanner writer's settings: zlib 1, no filter, one stream.
-      {"ours (zlib 1, no filter, 1 thread)", {.level = 1, .matching = PngMatching::Full, .filter = PngFilter::None, .threads = 1}},
-      {"ours (zlib 1, up, 2 threads)", {.level = 1, .matching = PngMatching::Full, .filter = PngFilter::Up, .threads = 2}},
-      {"ours (zlib 6, up, 2 threads)", {.level = 6, .matching = PngMatching::Full, .filter = PngFilter::Up, .threads = 2}},
+      {"ours (zlib 1, no filter, 1 thread)",
+       {.level = 1, .matching = PngMatching::Full, .filter = PngFilter::None, .threads = 1}},
+      {"ours (zlib 1, up, 2 threads)",
+       {.level = 1, .matching = PngMatching::Full, .filter = PngFilter::Up, .threads = 2}},
+      {"ours (zlib 6, up, 2 threads)",
+       {.level = 6, .matching = PngMatching::Full, .filter = PngFilter::Up, .threads = 2}},
       {"ours (Huffman only, up, 2 threads)", {.matching = PngMatching::None, .threads = 2}},
       {"ours (runs, paeth, 2 threads)", {.filter = PngFilter::Paeth, .threads = 2}},
       {"ours (runs, up, 1 thread)", {.threads = 1}},

@@ -70,8 +70,8 @@ Figures time_refresh(PrintingService& svc, int runs) {
 }
 
 void print(const char* what, const Figures& f) {
-  std::printf("%-28s queues=%zu median=%.1f ms min=%.1f ms max=%.1f ms cpu=%.2f ms %s%s\n", what, f.queues,
-              f.median_ms, f.min_ms, f.max_ms, f.cpu_median_ms, f.all_ok ? "ok" : "some lists failed",
+  std::printf("%-28s queues=%zu median=%.1f ms min=%.1f ms max=%.1f ms cpu=%.2f ms %s%s\n", what, f.queues, f.median_ms,
+              f.min_ms, f.max_ms, f.cpu_median_ms, f.all_ok ? "ok" : "some lists failed",
               f.unreachable ? " (all unreachable)" : "");
 }
 

@@ -18,10 +18,10 @@ namespace {
 
 constexpr int kGlyphCols = 5;  // glyph bitmaps are 5 × 7 cells
 constexpr int kGlyphRows = 7;
-constexpr int kCell = 5;       // pixels per cell: 25 × 35 px, about 10 pt at 300 dpi
+constexpr int kCell = 5;  // pixels per cell: 25 × 35 px, about 10 pt at 300 dpi
 constexpr int kAdvance = kGlyphCols * kCell + 6;
 constexpr int kLineHeight = kGlyphRows * kCell + 25;
-constexpr int kMargin = 240;   // about 20 mm
+constexpr int kMargin = 240;  // about 20 mm
 constexpr double kNoiseSigma = 3;
 
 using Glyph = std::array<std::uint8_t, kGlyphCols * kGlyphRows>;
@@ -65,8 +65,12 @@ void draw_text(Canvas& c, unsigned seed, std::uint8_t ink, words::PageWords& wor
     while (true) {
       const int letters = 2 + static_cast<int>(rng() % 9);
       if (x + letters * kAdvance > static_cast<int>(c.width) - kMargin) break;
-      words::PageWord word{{}, static_cast<double>(x), static_cast<double>(y), letters * kAdvance - 6.0,
-                           static_cast<double>(kGlyphRows * kCell), line};
+      words::PageWord word{{},
+                           static_cast<double>(x),
+                           static_cast<double>(y),
+                           letters * kAdvance - 6.0,
+                           static_cast<double>(kGlyphRows * kCell),
+                           line};
       for (int l = 0; l < letters; ++l, x += kAdvance) {
         const std::size_t glyph = rng() % table.size();
         word.text += static_cast<char>('a' + glyph % 26);
@@ -97,10 +101,13 @@ Canvas turned(const Canvas& src, double degrees) {
       const double dx = x - cx, dy = y - cy;
       const double sx = cs * dx + sn * dy + cx, sy = -sn * dx + cs * dy + cy;
       const auto x0 = static_cast<long>(std::floor(sx)), y0 = static_cast<long>(std::floor(sy));
-      if (x0 < 0 || y0 < 0 || x0 + 1 >= static_cast<long>(src.width) || y0 + 1 >= static_cast<long>(src.height)) continue;
+      if (x0 < 0 || y0 < 0 || x0 + 1 >= static_cast<long>(src.width) || y0 + 1 >= static_cast<long>(src.height))
+        continue;
       const double fx = sx - x0, fy = sy - y0;
       for (int ch = 0; ch < 3; ++ch) {
-        const auto at = [&](long xx, long yy) { return src.rgb[(static_cast<std::size_t>(yy) * src.width + xx) * 3 + ch]; };
+        const auto at = [&](long xx, long yy) {
+          return src.rgb[(static_cast<std::size_t>(yy) * src.width + xx) * 3 + ch];
+        };
         const double v = (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) +
                          (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
         dst.rgb[(static_cast<std::size_t>(y) * dst.width + x) * 3 + ch] = static_cast<std::uint8_t>(std::lround(v));

@@ -42,7 +42,7 @@ constexpr double kMiB = 1024.0 * 1024.0;
 
 struct Measure {
   double seconds = 0;
-  double cpu_seconds = 0;   // user + system time of the writing process
+  double cpu_seconds = 0;  // user + system time of the writing process
   double output_bytes = 0;
   double peak_kib = 0;      // peak resident size of the process that wrote
   double baseline_kib = 0;  // resident size before writing (pages included)
@@ -220,9 +220,10 @@ int main(int argc, char** argv) {
     const double writer_kib = ours.peak_kib - ours.baseline_kib;
     std::printf("  speed-up over zlib 6 serial: %.2fx wall, %.2fx cpu; size vs zlib 6: %+.2f %%\n", speedup,
                 zlib.cpu_seconds / ours.cpu_seconds, (size_ratio - 1) * 100);
-    std::printf("  peak %.1f MiB = before writing %.1f MiB (pages and program) + writer %.1f MiB; "
-                "bound before writing + 2 x output = %.1f MiB\n",
-                ours.peak_kib / 1024, ours.baseline_kib / 1024, writer_kib / 1024, bound_kib / 1024);
+    std::printf(
+        "  peak %.1f MiB = before writing %.1f MiB (pages and program) + writer %.1f MiB; "
+        "bound before writing + 2 x output = %.1f MiB\n",
+        ours.peak_kib / 1024, ours.baseline_kib / 1024, writer_kib / 1024, bound_kib / 1024);
     if (ref) std::printf("  per page vs img2pdf: %.2fx faster\n", ref->seconds / ours.seconds);
     const struct {
       const char* what;

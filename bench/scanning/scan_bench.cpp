@@ -37,8 +37,8 @@
 
 #include "os_actions/system_service.h"
 #include "pages.h"
-#include "private_stack.h"
 #include "pdf/writer.h"
+#include "private_stack.h"
 #include "scanning/choices.h"
 #include "scanning/export.h"
 #include "scanning/image.h"
@@ -272,9 +272,10 @@ void scan_to_shown(int runs) {
           "the rest is %.1f %% of scan + recogniser; a decode+RGBA would add %.0f ms\n",
           clock, s, o, rest, median(c.show), median(c.whole), 100.0 * rest / (s + o), median(c.decode));
     };
-    std::printf("scan to shown, A4 300 dpi colour, medians of %d (the rest taken within each run); pixels came "
-                "with %d of the scans, whose capture does not decode\n",
-                runs, handed);
+    std::printf(
+        "scan to shown, A4 300 dpi colour, medians of %d (the rest taken within each run); pixels came "
+        "with %d of the scans, whose capture does not decode\n",
+        runs, handed);
     report("wall", wall);
     report("cpu ", cpu);
   }

@@ -16,12 +16,12 @@
 // include starting the process, as the worker's include opening the file.
 //
 //   thumbnail_bench [--runs N] [--tool-runs N] [--convert PATH] [--keep DIR]
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <poppler-document.h>
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 #include <poppler-qt6.h>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -175,7 +175,7 @@ void write(const fs::path& path, const Bytes& bytes) {
 
 std::string words(int count, int seed) {
   static const char* vocabulary[] = {"printer", "document", "page",  "the",     "of",     "and",   "travel",
-                                     "receipt", "scanner", "queue", "network", "simple", "quiet", "morning"};
+                                     "receipt", "scanner",  "queue", "network", "simple", "quiet", "morning"};
   std::string out;
   for (int i = 0; i < count; ++i) {
     if (i) out += ' ';
@@ -215,10 +215,9 @@ std::vector<Document> make_documents(const fs::path& dir) {
   docs.push_back({"30-page text PDF", dir / "text-30-pages.pdf", true, false});
 
   const QImage scan = noisy_page(2480, 3508);
-  write(dir / "scanned-page.pdf",
-        thumbnail::testing::pdf({thumbnail::testing::PdfPage{
-            595.28, 841.89, "q 595.28 0 0 841.89 0 0 cm /Im1 Do Q\n", 0,
-            thumbnail::testing::PdfImage{2480, 3508, 0, jpeg_of(scan, 85)}}}));
+  write(dir / "scanned-page.pdf", thumbnail::testing::pdf({thumbnail::testing::PdfPage{
+                                      595.28, 841.89, "q 595.28 0 0 841.89 0 0 cm /Im1 Do Q\n", 0,
+                                      thumbnail::testing::PdfImage{2480, 3508, 0, jpeg_of(scan, 85)}}}));
   docs.push_back({"1-page scanned PDF", dir / "scanned-page.pdf", true, false});
 
   write(dir / "photo-24mp.jpg", jpeg_of(photo(6000, 4000), 90));
@@ -290,8 +289,8 @@ int main(int argc, char** argv) {
   fs::create_directories(out);
   thumbnail::SystemThumbnailer thumbnailer;
 
-  std::printf("Preview: median of %d runs (tools: %d), wall and CPU in ms; ratio = tool wall / preview wall\n\n",
-              runs, tool_runs);
+  std::printf("Preview: median of %d runs (tools: %d), wall and CPU in ms; ratio = tool wall / preview wall\n\n", runs,
+              tool_runs);
   std::printf("%-20s %10s %17s | %17s %7s | %17s %7s | %17s %7s\n", "document", "size", "preview wall/cpu",
               "pdftoppm wall/cpu", "ratio", "convert wall/cpu", "ratio", "gs 72dpi wall/cpu", "ratio");
   for (const auto& doc : docs) {
@@ -303,15 +302,14 @@ int main(int argc, char** argv) {
     });
     Figure pdftoppm{0, 0, "-"}, magick, gs{0, 0, "-"};
     if (doc.pdf) {
-      pdftoppm = time_program(tool_runs,
-                              {"pdftoppm", "-scale-to", "720", "-f", "1", "-l", "1", "-png", path,
-                               (out / "pdftoppm").string()},
-                              std::chrono::seconds(60));
-      gs = time_program(tool_runs,
-                        {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-r72", "-dFirstPage=1",
-                         "-dLastPage=1", "-dTextAlphaBits=4", "-dGraphicsAlphaBits=4",
-                         "-sOutputFile=" + (out / "gs.png").string(), path},
-                        std::chrono::seconds(60));
+      pdftoppm = time_program(
+          tool_runs, {"pdftoppm", "-scale-to", "720", "-f", "1", "-l", "1", "-png", path, (out / "pdftoppm").string()},
+          std::chrono::seconds(60));
+      gs = time_program(
+          tool_runs,
+          {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m", "-r72", "-dFirstPage=1", "-dLastPage=1",
+           "-dTextAlphaBits=4", "-dGraphicsAlphaBits=4", "-sOutputFile=" + (out / "gs.png").string(), path},
+          std::chrono::seconds(60));
     }
     // convert reads a text file through its "text:" coder, which lays out
     // every page before taking the first.

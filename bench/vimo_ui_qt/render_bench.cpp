@@ -35,8 +35,7 @@ WidgetPtr queue_page(int jobs, int revision, const LocalState<double>& copies) {
   for (int i = 0; i < jobs; ++i) {
     const std::string id = "pagora.job.cancel." + std::to_string(i);
     grid->items.push_back(titled_card(
-        "Document " + std::to_string(i),
-        button(ButtonKind::Action, id, "Cancel", [] {}),
+        "Document " + std::to_string(i), button(ButtonKind::Action, id, "Cancel", [] {}),
         column(secondary("Studio printer"), space(8), body("In progress"), space(8),
                progress_bar(0.1 * (i % 10) + 0.01 * revision, "Printing progress"), space(8),
                page_preview("Document " + std::to_string(i), static_cast<std::uint32_t>(i + revision), 12), space(6),

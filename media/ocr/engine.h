@@ -14,14 +14,14 @@
 namespace ocr::detail {
 
 struct EngineSettings {
-    // Where "tesseract" is looked for; the process's own search path if absent.
-    std::optional<std::string> search_path;
-    std::chrono::milliseconds time_limit{std::chrono::seconds(120)};
-    // Where the temporary PNG goes; the system's temporary folder if absent.
-    std::optional<std::filesystem::path> temporary_folder;
-    // One engine thread per page is several times faster than the engine's
-    // own threading for a single page, with the same output.
-    bool single_threaded = true;
+  // Where "tesseract" is looked for; the process's own search path if absent.
+  std::optional<std::string> search_path;
+  std::chrono::milliseconds time_limit{std::chrono::seconds(120)};
+  // Where the temporary PNG goes; the system's temporary folder if absent.
+  std::optional<std::filesystem::path> temporary_folder;
+  // One engine thread per page is several times faster than the engine's
+  // own threading for a single page, with the same output.
+  bool single_threaded = true;
 };
 
 std::expected<OcrResult, OcrError> recognize_with(const ImageView& image, std::string_view language,

@@ -8,12 +8,12 @@
 
 namespace ocr {
 
-inline constexpr std::uint32_t max_image_side = 10000;            // pixels
-inline constexpr std::uint64_t max_image_pixels = 60'000'000;     // width × height
-inline constexpr float contrast_amount = 22.0f;                   // percent
-inline constexpr std::uint32_t min_skew_side = 32;                // pixels
-inline constexpr std::uint32_t skew_working_side = 1200;          // pixels, longer side
-inline constexpr double min_corrected_angle = 0.4;                // degrees
+inline constexpr std::uint32_t max_image_side = 10000;         // pixels
+inline constexpr std::uint64_t max_image_pixels = 60'000'000;  // width × height
+inline constexpr float contrast_amount = 22.0f;                // percent
+inline constexpr std::uint32_t min_skew_side = 32;             // pixels
+inline constexpr std::uint32_t skew_working_side = 1200;       // pixels, longer side
+inline constexpr double min_corrected_angle = 0.4;             // degrees
 
 // Whether the image is within the size the recogniser accepts.
 bool image_size_acceptable(std::uint32_t width, std::uint32_t height);

@@ -61,8 +61,7 @@ char32_t next_char(std::string_view s, std::size_t& pos) {
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 std::uint8_t win_ansi_byte(char32_t c) {
@@ -112,8 +111,7 @@ std::vector<std::uint8_t> escape_pdf_string(std::span<const std::uint8_t> bytes)
         out.push_back('\\');
         out.push_back('r');
         break;
-      default:
-        out.push_back(b);
+      default: out.push_back(b);
     }
   }
   return out;

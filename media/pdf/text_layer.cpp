@@ -38,14 +38,14 @@
 namespace pdf {
 namespace {
 
-constexpr double kFallbackSize = 10;       // points, when the lines fit
-constexpr double kFallbackLeading = 1.2;   // line pitch over font size
+constexpr double kFallbackSize = 10;      // points, when the lines fit
+constexpr double kFallbackLeading = 1.2;  // line pitch over font size
 // Horizontal scale below which poppler starts dropping a character that
 // follows the same narrow one ("ill" read as "il" at 45 %).
 constexpr double kLeastSqueeze = 0.5;
 constexpr double kLineExtent = kHelveticaAscent + kHelveticaDescent;
-constexpr double kPrecision = 1000;        // coordinates in thousandths of a point
-constexpr double kSmallestSize = 0.001;    // points; "0 Tf" would be a degenerate font
+constexpr double kPrecision = 1000;      // coordinates in thousandths of a point
+constexpr double kSmallestSize = 0.001;  // points; "0 Tf" would be a degenerate font
 constexpr std::uint8_t kSpace = 0x20;
 
 double rounded(double value) { return std::round(value * kPrecision) / kPrecision; }
@@ -58,7 +58,8 @@ double written_size(double size) { return std::max(rounded(size), kSmallestSize)
 // The WinAnsi bytes of `text` as one run on one line.
 std::vector<std::uint8_t> run_bytes(std::string_view text) {
   std::vector<std::uint8_t> bytes = encode_win_ansi(text);
-  std::replace_if(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == '\n' || b == '\r'; }, kSpace);
+  std::replace_if(
+      bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == '\n' || b == '\r'; }, kSpace);
   return bytes;
 }
 
@@ -178,7 +179,8 @@ std::vector<Row> wrap(std::span<const std::uint8_t> line, double limit) {
       break;
     }
     const std::size_t cut = last_space > start ? last_space : std::max(end, start + 1);
-    rows.emplace_back(line.begin() + static_cast<std::ptrdiff_t>(start), line.begin() + static_cast<std::ptrdiff_t>(cut));
+    rows.emplace_back(line.begin() + static_cast<std::ptrdiff_t>(start),
+                      line.begin() + static_cast<std::ptrdiff_t>(cut));
     for (start = cut; start < line.size() && line[start] == kSpace;) ++start;
   } while (start < line.size());
   return rows;

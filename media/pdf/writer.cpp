@@ -43,7 +43,7 @@
 namespace pdf {
 namespace {
 
-constexpr double kMediaWidth = 595;   // A4 in points
+constexpr double kMediaWidth = 595;  // A4 in points
 constexpr double kMediaHeight = 842;
 constexpr double kMargin = 18;
 constexpr double kFitWidth = kMediaWidth - 2 * kMargin;    // 559
@@ -261,8 +261,7 @@ std::vector<std::uint8_t> serialise(ObjectTable& table, std::uint64_t catalog) {
   xref_head += '\n';
 
   std::size_t total = kHeader.size() + xref_head.size() + (count + 1) * kXrefLine + kTrailerMax;
-  for (std::uint64_t n = 1; n <= count; ++n)
-    total += object_start(n).size() + table.at(n).size() + kObjectEnd.size();
+  for (std::uint64_t n = 1; n <= count; ++n) total += object_start(n).size() + table.at(n).size() + kObjectEnd.size();
 
   std::vector<std::uint8_t> out;
   out.reserve(total);  // the one allocation of the file's size

@@ -13,17 +13,17 @@ namespace words {
 // box covering pixel columns 10 to 19 has left 10 and width 10. It lies
 // within the page.
 struct PageWord {
-    std::string text;  // UTF-8, not empty, no white space at either end
-    double left = 0;
-    double top = 0;
-    double width = 0;   // above 0
-    double height = 0;  // above 0
-    // Lines are numbered from 0 in reading order. The words of a line come
-    // one after the other in the list, in reading order, and keep the
-    // heights they have along a level line, also on a page scanned askew.
-    std::uint32_t line = 0;
+  std::string text;  // UTF-8, not empty, no white space at either end
+  double left = 0;
+  double top = 0;
+  double width = 0;   // above 0
+  double height = 0;  // above 0
+  // Lines are numbered from 0 in reading order. The words of a line come
+  // one after the other in the list, in reading order, and keep the
+  // heights they have along a level line, also on a page scanned askew.
+  std::uint32_t line = 0;
 
-    friend bool operator==(const PageWord&, const PageWord&) = default;
+  friend bool operator==(const PageWord&, const PageWord&) = default;
 };
 
 using PageWords = std::vector<PageWord>;

@@ -13,8 +13,8 @@
 #include <cstdio>
 
 // jpeglib.h uses size_t and FILE without including their headers.
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "image_codec/core.h"
 #include "image_codec/orientation.h"
@@ -173,7 +173,8 @@ Decoded decode_jpeg(std::span<const std::uint8_t> data, const DecodeOptions& opt
   if (s.cmyk) {
     if (!s.adobe) {
       // Plain CMYK: 0 is no ink.
-      for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<std::uint8_t>(255 - image.pixels[i]);
+      for (std::size_t i = 0; i < image.pixels.size(); ++i)
+        image.pixels[i] = static_cast<std::uint8_t>(255 - image.pixels[i]);
     }
     cmyk_to_rgba(image);
   }

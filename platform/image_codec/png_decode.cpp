@@ -41,7 +41,8 @@ Decoded decode_png(std::span<const std::uint8_t> data, const DecodeOptions& opti
                            : ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ? 4
                            : ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ? 2
                                                                                 : 1;
-  const std::uint64_t raw = std::uint64_t{ihdr.height} * ((std::uint64_t{ihdr.width} * samples * ihdr.bit_depth + 7) / 8 + 1);
+  const std::uint64_t raw =
+      std::uint64_t{ihdr.height} * ((std::uint64_t{ihdr.width} * samples * ihdr.bit_depth + 7) / 8 + 1);
   if (raw > data.size() * kMaxInflateRatio + 4096)
     return Decoded::failure("PNG: the file is far too short for the size its header claims");
 

@@ -54,14 +54,12 @@ std::uint8_t paeth(int a, int b, int c) {
 // Writes the filter byte and the filtered row into `out` (n + 1 bytes).
 // `prior` is the unfiltered row above (zeros above the first row); `bpp` the
 // bytes of one whole pixel.
-void filter_row(PngFilter filter, const std::uint8_t* raw, const std::uint8_t* prior, std::size_t n,
-                std::size_t bpp, std::uint8_t* out) {
+void filter_row(PngFilter filter, const std::uint8_t* raw, const std::uint8_t* prior, std::size_t n, std::size_t bpp,
+                std::uint8_t* out) {
   out[0] = static_cast<std::uint8_t>(filter);
   std::uint8_t* o = out + 1;
   switch (filter) {
-    case PngFilter::None:
-      std::memcpy(o, raw, n);
-      return;
+    case PngFilter::None: std::memcpy(o, raw, n); return;
     case PngFilter::Sub:
       for (std::size_t i = 0; i < n; ++i) o[i] = static_cast<std::uint8_t>(raw[i] - (i >= bpp ? raw[i - bpp] : 0));
       return;
@@ -84,8 +82,8 @@ void filter_row(PngFilter filter, const std::uint8_t* raw, const std::uint8_t* p
 }
 
 std::string check_layout(const PngRows& rows) {
-  const bool depth_ok = rows.colour == PngColour::Grey ? rows.depth == 1 || rows.depth == 8 || rows.depth == 16
-                                                       : rows.depth == 8;
+  const bool depth_ok =
+      rows.colour == PngColour::Grey ? rows.depth == 1 || rows.depth == 8 || rows.depth == 16 : rows.depth == 8;
   if (!depth_ok) return "unsupported sample depth for PNG";
   if (rows.width == 0 || rows.height == 0 || rows.width > kPngMax || rows.height > kPngMax)
     return "image size not possible in PNG";
@@ -155,8 +153,8 @@ Encoded png_of_rows(const PngRows& rows, const PngRowWriter& row, const PngOptio
   Bytes ihdr;
   put32(ihdr, rows.width);
   put32(ihdr, rows.height);
-  ihdr.insert(ihdr.end(), {rows.depth, static_cast<std::uint8_t>(rows.colour), 0 /* deflate */,
-                           0 /* per-row filters */, 0 /* not interlaced */});
+  ihdr.insert(ihdr.end(), {rows.depth, static_cast<std::uint8_t>(rows.colour), 0 /* deflate */, 0 /* per-row filters */,
+                           0 /* not interlaced */});
   put_chunk(out, "IHDR", ihdr.data(), ihdr.size());
   for (const Bytes& piece : stream.pieces) put_chunk(out, "IDAT", piece.data(), piece.size());
   put_chunk(out, "IEND", nullptr, 0);

@@ -33,10 +33,10 @@ enum class PngMatching : std::uint8_t { Full, Runs, None };
 // size in less than half the time. The rows are then compressed on all
 // cores.
 struct PngOptions {
-  int level = 6;                            // zlib level 0 (stored) .. 9; little effect with Runs
+  int level = 6;  // zlib level 0 (stored) .. 9; little effect with Runs
   PngMatching matching = PngMatching::Runs;
-  PngFilter filter = PngFilter::Up;         // ignored below 8 bits per sample, where rows are left as they are
-  unsigned threads = 0;                     // 0: one per core; the bytes are the same for any number
+  PngFilter filter = PngFilter::Up;  // ignored below 8 bits per sample, where rows are left as they are
+  unsigned threads = 0;              // 0: one per core; the bytes are the same for any number
 };
 
 // Bytes in one row of samples, without PNG's filter byte.

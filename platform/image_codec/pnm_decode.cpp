@@ -91,7 +91,8 @@ Decoded decode_pnm(std::span<const std::uint8_t> data, const DecodeOptions& opti
   // What the data must hold at the least, checked before allocating: one
   // byte per ASCII sample, or the exact binary size.
   const std::uint64_t count = std::uint64_t{width} * height * samples;
-  const std::uint64_t row_bytes = kind == 4 ? (std::uint64_t{width} + 7) / 8 : std::uint64_t{width} * samples * (maxval > 255 ? 2 : 1);
+  const std::uint64_t row_bytes =
+      kind == 4 ? (std::uint64_t{width} + 7) / 8 : std::uint64_t{width} * samples * (maxval > 255 ? 2 : 1);
   const std::uint64_t needed = ascii ? count : row_bytes * height;
   if (!ascii && !in.single_space()) return failure("bad header");
   if (in.left() < needed) return failure("the file is truncated");

@@ -31,7 +31,8 @@ Source& source(thandle_t h) { return *static_cast<Source*>(h); }
 tmsize_t read(thandle_t h, void* out, tmsize_t n) {
   Source& s = source(h);
   if (n <= 0 || s.at >= s.data.size()) return 0;
-  const auto count = static_cast<tmsize_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(n), s.data.size() - s.at));
+  const auto count =
+      static_cast<tmsize_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(n), s.data.size() - s.at));
   std::memcpy(out, s.data.data() + s.at, static_cast<std::size_t>(count));
   s.at += static_cast<std::uint64_t>(count);
   return count;
@@ -129,8 +130,8 @@ Decoded decode_tiff(std::span<const std::uint8_t> data, const DecodeOptions& opt
   const std::uint64_t cap = std::min<std::uint64_t>(options.max_pixels, std::uint64_t{1} << 37) * 8;
   TIFFOpenOptionsSetMaxSingleMemAlloc(open_options.get(), static_cast<tmsize_t>(cap));
 
-  std::unique_ptr<TIFF, TiffDeleter> tiff{TIFFClientOpenExt("memory", "r", &src, read, refuse_write, seek, close,
-                                                            size, map, unmap, open_options.get())};
+  std::unique_ptr<TIFF, TiffDeleter> tiff{
+      TIFFClientOpenExt("memory", "r", &src, read, refuse_write, seek, close, size, map, unmap, open_options.get())};
   if (!tiff) return failure("not a readable TIFF file");
   std::uint32_t width = 0, height = 0;
   TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);

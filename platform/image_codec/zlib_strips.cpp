@@ -92,9 +92,8 @@ std::array<std::uint8_t, 2> zlib_header(int level) {
 
 }  // namespace
 
-Strips zlib_in_strips(
-    std::size_t strips, int level, int strategy, unsigned threads,
-    const std::function<void(std::size_t, const StripSink&)>& produce) {
+Strips zlib_in_strips(std::size_t strips, int level, int strategy, unsigned threads,
+                      const std::function<void(std::size_t, const StripSink&)>& produce) {
   if (strips == 0) return {{}, "nothing to compress"};
   std::vector<Strip> done(strips);
   std::atomic<std::size_t> next{0};
@@ -104,7 +103,8 @@ Strips zlib_in_strips(
   // holds up the others and the output is the same for any thread count.
   const auto work = [&] {
     try {
-      for (std::size_t i = next++; i < strips; i = next++) deflate_strip(done[i], i, i + 1 == strips, level, strategy, produce);
+      for (std::size_t i = next++; i < strips; i = next++)
+        deflate_strip(done[i], i, i + 1 == strips, level, strategy, produce);
     } catch (...) {
       std::lock_guard lock(failure_m);
       if (!failure) failure = std::current_exception();

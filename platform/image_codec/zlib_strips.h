@@ -24,9 +24,9 @@ using StripSink = std::function<void(std::span<const std::uint8_t> piece)>;
 // several threads at once (never the same index twice), and returns the zlib
 // stream of all strips' bytes in index order, cut at strip boundaries: the
 // pieces joined form one valid stream. `level` (0..9) and `strategy`
-// (Z_DEFAULT_STRATEGY, Z_RLE, ...) are zlib's; `threads` 0 means one per core. The bytes do not depend on the number of threads.
-Strips zlib_in_strips(
-    std::size_t strips, int level, int strategy, unsigned threads,
-    const std::function<void(std::size_t index, const StripSink& sink)>& produce);
+// (Z_DEFAULT_STRATEGY, Z_RLE, ...) are zlib's; `threads` 0 means one per core. The bytes do not depend on the number of
+// threads.
+Strips zlib_in_strips(std::size_t strips, int level, int strategy, unsigned threads,
+                      const std::function<void(std::size_t index, const StripSink& sink)>& produce);
 
 }  // namespace image_codec::detail

@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -56,12 +56,11 @@ Result<Http> connect(const std::string& host, int port, http_encryption_t encryp
   cupsSetPasswordCB2(no_password, nullptr);
   int cancel = 0;
   errno = 0;
-  http_t* http = httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, encryption, 1,
-                              static_cast<int>(timeout.count()), &cancel);
+  http_t* http =
+      httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, encryption, 1, static_cast<int>(timeout.count()), &cancel);
   if (!http) {
     const int err = errno;
-    return std::unexpected(fmt::format("cannot reach {}{}{}", host, err ? ": " : "",
-                                       err ? std::strerror(err) : ""));
+    return std::unexpected(fmt::format("cannot reach {}{}{}", host, err ? ": " : "", err ? std::strerror(err) : ""));
   }
   httpSetTimeout(http, static_cast<double>(timeout.count()) / 1000.0, give_up, nullptr);
   return Http(http);
@@ -169,23 +168,20 @@ std::vector<std::string> reasons_of(const Attributes& attrs, const char* name) {
 bool valid_queue_name(std::string_view name) {
   if (name.empty() || name.size() > 127) return false;
   for (unsigned char c : name)
-    if (c <= ' ' || c == 127 || c == '/' || c == '\\' || c == '?' || c == '\'' || c == '"' ||
-        c == '#')
-      return false;
+    if (c <= ' ' || c == 127 || c == '/' || c == '\\' || c == '?' || c == '\'' || c == '"' || c == '#') return false;
   return true;
 }
 
 std::string queue_uri(const std::string& queue) {
   char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                   "/printers/%s", queue.c_str());
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                   queue.c_str());
   return uri;
 }
 
 std::string job_uri(int id) {
   char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                   "/jobs/%d", id);
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d", id);
   return uri;
 }
 
@@ -196,28 +192,24 @@ struct DeviceAnswer {
   std::optional<std::vector<Supply>> supplies;
 };
 
-bool is_ipp_device(std::string_view uri) {
-  return uri.starts_with("ipp://") || uri.starts_with("ipps://");
-}
+bool is_ipp_device(std::string_view uri) { return uri.starts_with("ipp://") || uri.starts_with("ipps://"); }
 
 DeviceAnswer ask_device(const std::string& uri, std::chrono::milliseconds timeout) {
   char scheme[32], userpass[256], host[256], resource[1024];
   int port = 0;
-  if (httpSeparateURI(HTTP_URI_CODING_ALL, uri.c_str(), scheme, sizeof scheme, userpass,
-                      sizeof userpass, host, sizeof host, &port, resource,
-                      sizeof resource) < HTTP_URI_STATUS_OK)
+  if (httpSeparateURI(HTTP_URI_CODING_ALL, uri.c_str(), scheme, sizeof scheme, userpass, sizeof userpass, host,
+                      sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK)
     return {};
   const bool tls = std::string_view(scheme) == "ipps";
-  auto http = connect(host, port, tls ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED,
-                      timeout);
+  auto http = connect(host, port, tls ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED, timeout);
   if (!http) return {};
   ipp_t* req = new_request(IPP_OP_GET_PRINTER_ATTRIBUTES);
   ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
-  static const char* const wanted[] = {"printer-state",  "printer-state-reasons", "marker-names",
-                                       "marker-levels",  "marker-colors",         "printer-supply",
-                                       "printer-supply-description"};
-  ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                static_cast<int>(std::size(wanted)), nullptr, wanted);
+  static const char* const wanted[] = {
+      "printer-state",  "printer-state-reasons",     "marker-names", "marker-levels", "marker-colors",
+      "printer-supply", "printer-supply-description"};
+  ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", static_cast<int>(std::size(wanted)),
+                nullptr, wanted);
   auto resp = send(http->get(), req, resource, "printer status");
   if (!resp) return {};
   DeviceAnswer answer;
@@ -226,11 +218,11 @@ DeviceAnswer ask_device(const std::string& uri, std::chrono::milliseconds timeou
   if (printer.empty()) return answer;
   const Attributes& a = printer.front();
   answer.reasons = reasons_of(a, "printer-state-reasons");
-  answer.supplies = ipp::supplies_from_markers(texts(a, "marker-names"), integers(a, "marker-levels"),
-                                               texts(a, "marker-colors"));
+  answer.supplies =
+      ipp::supplies_from_markers(texts(a, "marker-names"), integers(a, "marker-levels"), texts(a, "marker-colors"));
   if (!answer.supplies)
-    answer.supplies = ipp::supplies_from_printer_supply(octet_strings(a, "printer-supply"),
-                                                        texts(a, "printer-supply-description"));
+    answer.supplies =
+        ipp::supplies_from_printer_supply(octet_strings(a, "printer-supply"), texts(a, "printer-supply-description"));
   return answer;
 }
 
@@ -305,11 +297,17 @@ Result<std::vector<ListedQueue>> list_queues(std::chrono::milliseconds timeout) 
   auto http = connect_service(timeout);
   if (!http) return std::unexpected(http.error());
   ipp_t* req = new_request(IPP_OP_CUPS_GET_PRINTERS);
-  static const char* const wanted[] = {
-      "printer-name",  "printer-state", "printer-state-reasons", "printer-state-message",
-      "printer-is-accepting-jobs", "marker-names", "marker-levels", "marker-colors", "device-uri"};
-  ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                static_cast<int>(std::size(wanted)), nullptr, wanted);
+  static const char* const wanted[] = {"printer-name",
+                                       "printer-state",
+                                       "printer-state-reasons",
+                                       "printer-state-message",
+                                       "printer-is-accepting-jobs",
+                                       "marker-names",
+                                       "marker-levels",
+                                       "marker-colors",
+                                       "device-uri"};
+  ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", static_cast<int>(std::size(wanted)),
+                nullptr, wanted);
   // The service answers "not found" when no queue has been added yet.
   auto resp = send(http->get(), req, "/", "list printers", true);
   if (!resp) return std::unexpected(resp.error());
@@ -328,8 +326,8 @@ Result<std::vector<ListedQueue>> list_queues(std::chrono::milliseconds timeout) 
     PrinterQueue q;
     q.name = *name;
     q.state_reasons = reasons_of(a, "printer-state-reasons");
-    q.supplies = ipp::supplies_from_markers(texts(a, "marker-names"), integers(a, "marker-levels"),
-                                            texts(a, "marker-colors"));
+    q.supplies =
+        ipp::supplies_from_markers(texts(a, "marker-names"), integers(a, "marker-levels"), texts(a, "marker-colors"));
     q.state_message = text(a, "printer-state-message");
     if (q.state_message && q.state_message->empty()) q.state_message.reset();
     q.is_default = !default_name.empty() && default_name == q.name;
@@ -353,12 +351,22 @@ Done collect_jobs(http_t* http, const char* which, std::optional<int> limit,
   ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, which);
   ippAddBoolean(req, IPP_TAG_OPERATION, "my-jobs", 0);
   if (limit) ippAddInteger(req, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", *limit);
-  static const char* const wanted[] = {
-      "job-id", "job-name", "job-originating-user-name", "job-state", "job-state-reasons",
-      "job-printer-uri", "job-priority", "time-at-creation", "time-at-completed", "job-k-octets",
-      "job-pages", "job-pages-completed", "job-impressions", "job-impressions-completed"};
-  ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                static_cast<int>(std::size(wanted)), nullptr, wanted);
+  static const char* const wanted[] = {"job-id",
+                                       "job-name",
+                                       "job-originating-user-name",
+                                       "job-state",
+                                       "job-state-reasons",
+                                       "job-printer-uri",
+                                       "job-priority",
+                                       "time-at-creation",
+                                       "time-at-completed",
+                                       "job-k-octets",
+                                       "job-pages",
+                                       "job-pages-completed",
+                                       "job-impressions",
+                                       "job-impressions-completed"};
+  ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", static_cast<int>(std::size(wanted)),
+                nullptr, wanted);
   auto resp = send(http, req, "/", "list jobs", true);
   if (!resp) return std::unexpected(resp.error());
 
@@ -463,8 +471,8 @@ Result<std::vector<PrinterQueue>> CupsClient::queues() {
 
 Result<std::vector<PrintJob>> CupsClient::jobs() {
   const auto limit = options_.list_timeout;
-  return run_bounded<std::vector<PrintJob>>("vimo-list-jobs", [limit] { return list_jobs(limit); }, limit,
-                                            "list jobs");
+  return run_bounded<std::vector<PrintJob>>(
+      "vimo-list-jobs", [limit] { return list_jobs(limit); }, limit, "list jobs");
 }
 
 namespace {
@@ -509,8 +517,7 @@ Result<std::vector<FoundPrinter>> CupsClient::discover_driverless() {
           auto flag = std::make_shared<int>(0);
           watch.set_canceller([flag] { __atomic_store_n(flag.get(), 1, __ATOMIC_RELAXED); });
           EnumContext ctx;
-          cupsEnumDests(CUPS_DEST_FLAGS_NONE, static_cast<int>(listen.count()), flag.get(), 0, 0, collect_dest,
-                        &ctx);
+          cupsEnumDests(CUPS_DEST_FLAGS_NONE, static_cast<int>(listen.count()), flag.get(), 0, 0, collect_dest, &ctx);
           watch.set_canceller(nullptr);
           return std::move(ctx.found);
         },
@@ -536,12 +543,11 @@ Result<std::vector<FoundPrinter>> CupsClient::discover_driverless() {
 Done CupsClient::add_driverless(const std::string& uri, const std::string& name) {
   char scheme[32], userpass[256], host[256], resource[1024];
   int port = 0;
-  if (httpSeparateURI(HTTP_URI_CODING_ALL, uri.c_str(), scheme, sizeof scheme, userpass, sizeof userpass,
-                      host, sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK)
+  if (httpSeparateURI(HTTP_URI_CODING_ALL, uri.c_str(), scheme, sizeof scheme, userpass, sizeof userpass, host,
+                      sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK)
     return std::unexpected("not a printer address: " + uri);
   const std::string_view s = scheme;
-  if (s != "ipp" && s != "ipps" && s != "dnssd")
-    return std::unexpected("not a driverless printer address: " + uri);
+  if (s != "ipp" && s != "ipps" && s != "dnssd") return std::unexpected("not a driverless printer address: " + uri);
 
   auto http = connect_service(options_.service_timeout);
   if (!http) return std::unexpected(http.error());
@@ -561,8 +567,7 @@ Done CupsClient::add_driverless(const std::string& uri, const std::string& name)
   ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-info", nullptr, name.c_str());
   ippAddBoolean(req, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
   ippAddInteger(req, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
-  if (auto done = send(http->get(), req, "/admin/", "add printer"); !done)
-    return std::unexpected(done.error());
+  if (auto done = send(http->get(), req, "/admin/", "add printer"); !done) return std::unexpected(done.error());
   return {};
 }
 
@@ -621,9 +626,8 @@ Done CupsClient::set_enabled(const std::string& queue_name, bool enabled) {
   const std::string uri = queue_uri(queue_name);
   // Resuming also accepts documents again: a paused, rejecting queue would
   // otherwise look resumed and still refuse every document.
-  const std::vector<ipp_op_t> ops =
-      enabled ? std::vector<ipp_op_t>{IPP_OP_RESUME_PRINTER, IPP_OP_CUPS_ACCEPT_JOBS}
-              : std::vector<ipp_op_t>{IPP_OP_PAUSE_PRINTER};
+  const std::vector<ipp_op_t> ops = enabled ? std::vector<ipp_op_t>{IPP_OP_RESUME_PRINTER, IPP_OP_CUPS_ACCEPT_JOBS}
+                                            : std::vector<ipp_op_t>{IPP_OP_PAUSE_PRINTER};
   for (ipp_op_t op : ops) {
     ipp_t* req = new_request(op);
     ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
@@ -635,8 +639,7 @@ Done CupsClient::set_enabled(const std::string& queue_name, bool enabled) {
 
 namespace {
 
-Done job_operation(ipp_op_t op, const std::string& job_id, std::chrono::milliseconds timeout,
-                   std::string_view what) {
+Done job_operation(ipp_op_t op, const std::string& job_id, std::chrono::milliseconds timeout, std::string_view what) {
   const auto id = ipp::parse_job_id(job_id);
   if (!id) return std::unexpected("not a job id: " + job_id);
   auto http = connect_service(timeout);
@@ -657,8 +660,8 @@ Done CupsClient::retry_job(const std::string& job_id) {
   return job_operation(IPP_OP_RESTART_JOB, job_id, options_.service_timeout, "restart job");
 }
 
-Done CupsClient::print_document(const std::string& path, const std::string& queue_name,
-                                std::uint16_t copies, bool two_sided) {
+Done CupsClient::print_document(const std::string& path, const std::string& queue_name, std::uint16_t copies,
+                                bool two_sided) {
   if (!valid_queue_name(queue_name)) return std::unexpected("not a queue name: " + queue_name);
   if (copies < 1 || copies > 99) return std::unexpected(fmt::format("copies out of range: {}", copies));
   struct stat st {};
@@ -672,11 +675,9 @@ Done CupsClient::print_document(const std::string& path, const std::string& queu
   ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_uri(queue_name).c_str());
   ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
                std::filesystem::path(path).filename().c_str());
-  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
-               "application/octet-stream");
+  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, "application/octet-stream");
   ippAddInteger(req, IPP_TAG_JOB, IPP_TAG_INTEGER, "copies", copies);
-  ippAddString(req, IPP_TAG_JOB, IPP_TAG_KEYWORD, "sides", nullptr,
-               two_sided ? "two-sided-long-edge" : "one-sided");
+  ippAddString(req, IPP_TAG_JOB, IPP_TAG_KEYWORD, "sides", nullptr, two_sided ? "two-sided-long-edge" : "one-sided");
   const std::string resource = "/printers/" + queue_name;
   Ipp resp(cupsDoFileRequest(http->get(), req, resource.c_str(), path.c_str()));
   if (!resp || cupsLastError() > IPP_STATUS_OK_CONFLICTING) return std::unexpected(cups_error("print"));

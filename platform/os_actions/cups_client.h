@@ -19,8 +19,7 @@ class CupsClient {
   Done set_enabled(const std::string& queue_name, bool enabled);
   Done cancel_job(const std::string& job_id);
   Done retry_job(const std::string& job_id);
-  Done print_document(const std::string& path, const std::string& queue_name, std::uint16_t copies,
-                      bool two_sided);
+  Done print_document(const std::string& path, const std::string& queue_name, std::uint16_t copies, bool two_sided);
 
  private:
   SystemServiceOptions options_;

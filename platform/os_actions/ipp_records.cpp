@@ -123,14 +123,13 @@ std::optional<std::vector<Supply>> supplies_from_markers(const std::vector<std::
   return out;
 }
 
-std::optional<std::vector<Supply>> supplies_from_printer_supply(
-    const std::vector<std::string>& entries, const std::vector<std::string>& descriptions) {
+std::optional<std::vector<Supply>> supplies_from_printer_supply(const std::vector<std::string>& entries,
+                                                                const std::vector<std::string>& descriptions) {
   static const std::map<std::string, std::string> colorants = {
-      {"black", "#000000"},   {"cyan", "#00ffff"},   {"magenta", "#ff00ff"},
-      {"yellow", "#ffff00"},  {"red", "#ff0000"},    {"green", "#00ff00"},
-      {"blue", "#0000ff"},    {"white", "#ffffff"},  {"photoblack", "#000000"},
-      {"mattblack", "#000000"}, {"lightcyan", "#e0ffff"}, {"lightmagenta", "#ff80ff"},
-      {"gray", "#808080"},    {"grey", "#808080"},   {"lightgray", "#d3d3d3"}};
+      {"black", "#000000"},      {"cyan", "#00ffff"},      {"magenta", "#ff00ff"},   {"yellow", "#ffff00"},
+      {"red", "#ff0000"},        {"green", "#00ff00"},     {"blue", "#0000ff"},      {"white", "#ffffff"},
+      {"photoblack", "#000000"}, {"mattblack", "#000000"}, {"lightcyan", "#e0ffff"}, {"lightmagenta", "#ff80ff"},
+      {"gray", "#808080"},       {"grey", "#808080"},      {"lightgray", "#d3d3d3"}};
   if (entries.empty()) return std::nullopt;
   std::vector<Supply> out;
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -182,8 +181,7 @@ std::string job_time_text(std::time_t created, std::time_t now) {
     if (same_day(c, yd)) return "yesterday";
   }
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", (c.tm_year + 1900) % 10000, c.tm_mon + 1,
-                c.tm_mday);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", (c.tm_year + 1900) % 10000, c.tm_mon + 1, c.tm_mday);
   return buf;
 }
 
@@ -194,15 +192,12 @@ std::string queue_name_from_uri(std::string_view uri) {
   return percent_decode(slash == std::string_view::npos ? uri : uri.substr(slash + 1));
 }
 
-std::string job_id_text(std::string_view queue, int id) {
-  return std::string(queue) + "-" + std::to_string(id);
-}
+std::string job_id_text(std::string_view queue, int id) { return std::string(queue) + "-" + std::to_string(id); }
 
 std::optional<int> parse_job_id(std::string_view text) {
   if (const auto dash = text.rfind('-'); dash != std::string_view::npos) text.remove_prefix(dash + 1);
   if (text.empty() || text.size() > 10) return std::nullopt;
-  if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
+  if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
   const auto v = to_int(text);
   if (!v || *v <= 0 || *v > std::numeric_limits<int>::max()) return std::nullopt;
   return static_cast<int>(*v);
@@ -231,8 +226,7 @@ std::string safe_queue_name(std::string_view shown_name, const std::vector<std::
 
   const auto is_taken = [&](const std::string& candidate) {
     const auto lc = lower(candidate);
-    return std::any_of(taken.begin(), taken.end(),
-                       [&](const std::string& t) { return lower(t) == lc; });
+    return std::any_of(taken.begin(), taken.end(), [&](const std::string& t) { return lower(t) == lc; });
   };
   if (!is_taken(base)) return base;
   for (int n = 2;; ++n) {
@@ -250,8 +244,7 @@ std::string device_key(std::string_view uri) {
   const auto slash = rest.find('/');
   std::string_view authority = rest.substr(0, slash);
   std::string_view resource = slash == std::string_view::npos ? "/" : rest.substr(slash);
-  if (const auto at = authority.rfind('@'); at != std::string_view::npos)
-    authority.remove_prefix(at + 1);
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
   if (scheme == "dnssd") {
     // "Name._ipp._tcp.local." and "Name._ipps._tcp.local." are one device.
     std::string host = percent_decode(authority);
@@ -326,8 +319,10 @@ std::string lpoptions_with_default(std::string_view current, std::string_view qu
   while (std::getline(in, line)) {
     std::string_view l = line;
     std::string keyword;
-    if (l.starts_with("Default ") || l.starts_with("Default\t")) keyword = "Default";
-    else if (l.starts_with("Dest ") || l.starts_with("Dest\t")) keyword = "Dest";
+    if (l.starts_with("Default ") || l.starts_with("Default\t"))
+      keyword = "Default";
+    else if (l.starts_with("Dest ") || l.starts_with("Dest\t"))
+      keyword = "Dest";
     if (keyword.empty()) {
       out += line + "\n";
       continue;

@@ -29,8 +29,8 @@ std::optional<std::vector<Supply>> supplies_from_markers(const std::vector<std::
 // ("type=toner;maxcapacity=100;level=75;colorantname=black;") with their
 // printer-supply-description names. Waste receptacles are left out: their
 // level says how full they are, not how much remains.
-std::optional<std::vector<Supply>> supplies_from_printer_supply(
-    const std::vector<std::string>& entries, const std::vector<std::string>& descriptions);
+std::optional<std::vector<Supply>> supplies_from_printer_supply(const std::vector<std::string>& entries,
+                                                                const std::vector<std::string>& descriptions);
 
 // "#rrggbb" in lower case, or absent for "none", multi-colour lists are cut
 // to their first colour.

@@ -22,9 +22,9 @@ void sort_queues(std::vector<PrinterQueue>& queues);
 struct JobFacts {
   int id = 0;
   JobState state = JobState::Unknown;
-  int priority = 50;                       // 1..100; higher prints first
-  std::optional<std::int64_t> created;     // seconds since the epoch
-  std::optional<std::int64_t> completed;   // finished jobs only
+  int priority = 50;                      // 1..100; higher prints first
+  std::optional<std::int64_t> created;    // seconds since the epoch
+  std::optional<std::int64_t> completed;  // finished jobs only
 };
 
 // Active jobs first, in the order they will print: the ones in progress
@@ -37,9 +37,9 @@ bool job_before(const JobFacts& a, const JobFacts& b);
 // The page counters the service may report for a job (absent when it did not).
 struct PageFacts {
   JobState state = JobState::Unknown;
-  std::optional<int> pages;                  // job-pages: document pages
+  std::optional<int> pages;  // job-pages: document pages
   std::optional<int> pages_completed;
-  std::optional<int> impressions;            // job-impressions: sides, copies included
+  std::optional<int> impressions;  // job-impressions: sides, copies included
   std::optional<int> impressions_completed;
 };
 

@@ -126,8 +126,8 @@ class PrintingService {
   virtual Done set_enabled(const std::string& queue_name, bool enabled) = 0;
   virtual Done cancel_job(const std::string& job_id) = 0;
   virtual Done retry_job(const std::string& job_id) = 0;
-  virtual Done print_document(const std::string& path, const std::string& queue_name,
-                              std::uint16_t copies, bool two_sided) = 0;
+  virtual Done print_document(const std::string& path, const std::string& queue_name, std::uint16_t copies,
+                              bool two_sided) = 0;
   virtual Result<ScannedImage> scan_page(const std::string& scanner_id, const ScanOptions& options) = 0;
 };
 

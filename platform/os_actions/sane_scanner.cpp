@@ -67,8 +67,7 @@ std::optional<std::string> choose_mode(const std::vector<std::string>& allowed, 
     case 0: return first_match(allowed, colour);
     case 1: return first_match(allowed, grey);
     case 2: {
-      if (auto bw = first_match(allowed, {is("lineart"), has("lineart"), is("binary"), has("black"),
-                                          has("halftone")}))
+      if (auto bw = first_match(allowed, {is("lineart"), has("lineart"), is("binary"), has("black"), has("halftone")}))
         return bw;
       return first_match(allowed, grey);
     }
@@ -77,15 +76,12 @@ std::optional<std::string> choose_mode(const std::vector<std::string>& allowed, 
 }
 
 std::optional<std::string> choose_source(const std::vector<std::string>& allowed, std::uint8_t source) {
-  const auto flatbed = [&] {
-    return first_match(allowed, {has("flatbed"), is("normal"), is("fb"), has("platen")});
-  };
+  const auto flatbed = [&] { return first_match(allowed, {has("flatbed"), is("normal"), is("fb"), has("platen")}); };
   const auto feeder = [&] {
     return first_match(allowed, {[](const std::string& v) {
-                                   return (v.find("adf") != std::string::npos ||
-                                           v.find("feeder") != std::string::npos) &&
-                                          !two_sided_word(v) && v.find("back") == std::string::npos;
-                                 }});
+                         return (v.find("adf") != std::string::npos || v.find("feeder") != std::string::npos) &&
+                                !two_sided_word(v) && v.find("back") == std::string::npos;
+                       }});
   };
   switch (source) {
     case 0: return flatbed();
@@ -369,7 +365,8 @@ class Device {
     double value = wanted;
     if (d->constraint_type == SANE_CONSTRAINT_WORD_LIST && d->constraint.word_list) {
       std::vector<double> allowed;
-      for (SANE_Int i = 1; i <= d->constraint.word_list[0]; ++i) allowed.push_back(to_double(d->constraint.word_list[i]));
+      for (SANE_Int i = 1; i <= d->constraint.word_list[0]; ++i)
+        allowed.push_back(to_double(d->constraint.word_list[i]));
       value = sane::nearest_in_list(allowed, wanted);
     } else if (d->constraint_type == SANE_CONSTRAINT_RANGE && d->constraint.range) {
       const SANE_Range* r = d->constraint.range;
@@ -399,7 +396,8 @@ constexpr std::size_t max_page_bytes = std::size_t{3} << 29;
 
 Result<ScannedImage> scan_locked(Watch& watch, const std::string& id, const ScanOptions& options) {
   SANE_Handle h = nullptr;
-  if (SANE_Status s = sane_open(id.c_str(), &h); s != SANE_STATUS_GOOD) return std::unexpected(status_text("open " + id, s));
+  if (SANE_Status s = sane_open(id.c_str(), &h); s != SANE_STATUS_GOOD)
+    return std::unexpected(status_text("open " + id, s));
   Device dev(h, watch);
   watch.touch();
 
@@ -423,7 +421,8 @@ Result<ScannedImage> scan_locked(Watch& watch, const std::string& id, const Scan
     if (SANE_Status s = sane_start(h); s != SANE_STATUS_GOOD) return std::unexpected(status_text("scan", s));
     watch.touch();
     SANE_Parameters p{};
-    if (SANE_Status s = sane_get_parameters(h, &p); s != SANE_STATUS_GOOD) return std::unexpected(status_text("scan", s));
+    if (SANE_Status s = sane_get_parameters(h, &p); s != SANE_STATUS_GOOD)
+      return std::unexpected(status_text("scan", s));
     sane::Frame frame;
     switch (p.format) {
       case SANE_FRAME_GRAY: frame.kind = sane::Frame::Kind::Gray; break;

@@ -33,7 +33,7 @@ double nearest_in_range(double min, double max, double step, double wanted);
 struct Frame {
   enum class Kind : std::uint8_t { Gray, Rgb, Red, Green, Blue };
   Kind kind = Kind::Gray;
-  int depth = 8;             // bits per sample: 1, 8 or 16
+  int depth = 8;  // bits per sample: 1, 8 or 16
   int pixels_per_line = 0;
   int bytes_per_line = 0;
   std::vector<std::uint8_t> data;  // whole lines; a trailing partial line is ignored

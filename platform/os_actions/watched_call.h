@@ -120,22 +120,22 @@ Result<T> run_watched(DeviceLock& exclusive, std::function<Result<T>(Watch&)> wo
     std::optional<Result<T>> result;
   };
   auto shared = std::make_shared<Shared>();
-  const bool started = thread_name::start_detached(thread, [shared, &exclusive, work = std::move(work),
-                                                            stall = limits.stall, what] {
-    Result<T> r = std::unexpected(what + ": the device is busy");
-    if (const auto ticket = exclusive.try_acquire_for(stall)) {
-      shared->ticket = ticket;
-      if (!shared->watch.abandoned()) {
-        shared->watch.touch();
-        r = work(shared->watch);
-      }
-      exclusive.release();
-    }
-    std::lock_guard g(shared->m);
-    shared->result = std::move(r);
-    shared->done = true;
-    shared->cv.notify_all();
-  });
+  const bool started =
+      thread_name::start_detached(thread, [shared, &exclusive, work = std::move(work), stall = limits.stall, what] {
+        Result<T> r = std::unexpected(what + ": the device is busy");
+        if (const auto ticket = exclusive.try_acquire_for(stall)) {
+          shared->ticket = ticket;
+          if (!shared->watch.abandoned()) {
+            shared->watch.touch();
+            r = work(shared->watch);
+          }
+          exclusive.release();
+        }
+        std::lock_guard g(shared->m);
+        shared->result = std::move(r);
+        shared->done = true;
+        shared->cv.notify_all();
+      });
   if (!started) return std::unexpected(what + ": no thread could be started");
 
   using Clock = Watch::Clock;

@@ -18,9 +18,8 @@ namespace {
 bool is_pdf(std::span<const std::uint8_t> head) {
   constexpr std::string_view marker = "%PDF-";
   const auto window = head.first(std::min<std::size_t>(head.size(), 1024));
-  return std::search(window.begin(), window.end(), marker.begin(), marker.end(), [](std::uint8_t a, char b) {
-           return a == static_cast<std::uint8_t>(b);
-         }) != window.end();
+  return std::search(window.begin(), window.end(), marker.begin(), marker.end(),
+                     [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }) != window.end();
 }
 
 // Text in any 8-bit encoding: no NUL, and hardly any control characters

@@ -47,8 +47,7 @@ std::optional<SourceFile> SourceFile::open(const std::string& path, std::string&
   return SourceFile(fd, static_cast<std::uint64_t>(after.st_size));
 }
 
-SourceFile::SourceFile(SourceFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+SourceFile::SourceFile(SourceFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
 
 SourceFile& SourceFile::operator=(SourceFile&& other) noexcept {
   if (this != &other) {

@@ -26,7 +26,7 @@ struct ActionSpec {
   std::string description;
   ExecutionKind kind = ExecutionKind::Perform;
   std::string operation_type;
-  std::string argument_json;  // the action's JSON argument
+  std::string argument_json;         // the action's JSON argument
   std::optional<std::string> label;  // a short name for a menu; the description stands in when absent
   std::vector<ActionParameter> parameters;
   friend bool operator==(const ActionSpec&, const ActionSpec&) = default;

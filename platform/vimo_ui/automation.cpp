@@ -55,14 +55,15 @@ Resource button_resource(const ControlAction& c) {
 }
 
 Resource segmented_resource(const ControlAction& c) {
-  ActionSpec select{.name = "select",
-                    .description = "Choose a segment",
-                    .kind = ExecutionKind::Navigate,
-                    .operation_type = std::string(client_json::segmented_select_type),
-                    // The client adds the index; the argument names the control.
-                    .argument_json = json{{"control", c.control_id}}.dump(-1, ' ', false, json::error_handler_t::replace),
-                    .label = "Select",
-                    .parameters = {{"index", "integer", "Zero-based segment index"}}};
+  ActionSpec select{
+      .name = "select",
+      .description = "Choose a segment",
+      .kind = ExecutionKind::Navigate,
+      .operation_type = std::string(client_json::segmented_select_type),
+      // The client adds the index; the argument names the control.
+      .argument_json = json{{"control", c.control_id}}.dump(-1, ' ', false, json::error_handler_t::replace),
+      .label = "Select",
+      .parameters = {{"index", "integer", "Zero-based segment index"}}};
   return Resource{"vimo.control:" + c.control_id, "vimo.control.segmented", c.control_id, {}, {std::move(select)}};
 }
 
@@ -117,7 +118,8 @@ json action_json(const ActionSpec& a) {
   json argument = json::parse(a.argument_json, nullptr, false);
   j["argument"] = argument.is_discarded() ? json(a.argument_json) : std::move(argument);
   json parameters = json::array();
-  for (const auto& p : a.parameters) parameters.push_back({{"name", p.name}, {"type", p.type}, {"description", p.description}});
+  for (const auto& p : a.parameters)
+    parameters.push_back({{"name", p.name}, {"type", p.type}, {"description", p.description}});
   j["parameters"] = std::move(parameters);
   return j;
 }

@@ -90,8 +90,9 @@ class Reader final : public nlohmann::json_sax<json> {
     return false;
   }
   bool wrong(std::string_view found) {
-    return fail(std::string(want_ == Want::String ? "expected a JSON string, found " : "expected a JSON object, found ") +
-                std::string(found));
+    return fail(
+        std::string(want_ == Want::String ? "expected a JSON string, found " : "expected a JSON object, found ") +
+        std::string(found));
   }
   bool at_index() const { return want_ == Want::Object && depth_ == 1 && key_ == "index"; }
   bool at_control() const { return want_ == Want::Object && depth_ == 1 && key_ == "control"; }

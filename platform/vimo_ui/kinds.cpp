@@ -163,10 +163,8 @@ void describe_crop_editor(const ImageCropEditor& e, json& j) {
   j["label"] = e.label;
   if (e.cell) {
     const CropSelection s = e.cell->get();
-    j["value"] = {{"left", number(s.left)},
-                  {"top", number(s.top)},
-                  {"right", number(s.right)},
-                  {"bottom", number(s.bottom)}};
+    j["value"] = {
+        {"left", number(s.left)}, {"top", number(s.top)}, {"right", number(s.right)}, {"bottom", number(s.bottom)}};
   } else {
     j["value"] = nullptr;
   }

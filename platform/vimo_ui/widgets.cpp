@@ -79,13 +79,15 @@ std::vector<ControlAction> Button::control_actions() const {
 vimo_actions::InvokeResult Button::perform_control_action(std::string_view id, std::string_view) {
   if (id != control_id || control_id.empty()) return {};
   // Like a click on it, an invocation of a button without message changes nothing.
-  return press() ? vimo_actions::InvokeResult::handled() : vimo_actions::InvokeResult::failed("the control has no action");
+  return press() ? vimo_actions::InvokeResult::handled()
+                 : vimo_actions::InvokeResult::failed("the control has no action");
 }
 
 vimo_actions::InvokeResult Button::perform_semantic_action(std::string_view action) {
   const auto key = key_action(action);
   if (!key || (*key != "Enter" && *key != "Return" && *key != "Space")) return {};
-  return press() ? vimo_actions::InvokeResult::handled() : vimo_actions::InvokeResult::failed("the control has no action");
+  return press() ? vimo_actions::InvokeResult::handled()
+                 : vimo_actions::InvokeResult::failed("the control has no action");
 }
 
 vimo_actions::InvokeResult Toggle::perform_semantic_action(std::string_view action) {
@@ -111,8 +113,8 @@ bool Dropdown::choose(const std::string& value) {
 vimo_actions::InvokeResult Dropdown::perform_semantic_action(std::string_view action) {
   const auto key = key_action(action);
   if (!key || options.empty()) return {};
-  const auto current = std::find_if(options.begin(), options.end(),
-                                    [&](const Option& o) { return selected && o.value == *selected; });
+  const auto current =
+      std::find_if(options.begin(), options.end(), [&](const Option& o) { return selected && o.value == *selected; });
   const std::size_t last = options.size() - 1;
   std::size_t target = 0;
   if (*key == "Home") {
@@ -122,7 +124,9 @@ vimo_actions::InvokeResult Dropdown::perform_semantic_action(std::string_view ac
   } else if (*key == "Down") {
     target = current == options.end() ? 0 : std::min<std::size_t>(current - options.begin() + 1, last);
   } else if (*key == "Up") {
-    target = current == options.end() ? last : static_cast<std::size_t>(std::max<std::ptrdiff_t>(current - options.begin() - 1, 0));
+    target = current == options.end()
+                 ? last
+                 : static_cast<std::size_t>(std::max<std::ptrdiff_t>(current - options.begin() - 1, 0));
   } else {
     return {};
   }
@@ -135,13 +139,19 @@ vimo_actions::InvokeResult NumberInput::perform_semantic_action(std::string_view
   if (!key || !cell) return {};
   const double now = std::isfinite(cell->get()) ? cell->get() : minimum;
   double next = now;
-  if (*key == "Up") next = now + step;
-  else if (*key == "Down") next = now - step;
-  else if (*key == "Home") next = minimum;
-  else if (*key == "End") next = maximum;
-  else return {};
-  return cell->set(std::clamp(next, minimum, maximum)) ? vimo_actions::InvokeResult::handled()
-                                                       : vimo_actions::InvokeResult::failed("the control did not take the value");
+  if (*key == "Up")
+    next = now + step;
+  else if (*key == "Down")
+    next = now - step;
+  else if (*key == "Home")
+    next = minimum;
+  else if (*key == "End")
+    next = maximum;
+  else
+    return {};
+  return cell->set(std::clamp(next, minimum, maximum))
+             ? vimo_actions::InvokeResult::handled()
+             : vimo_actions::InvokeResult::failed("the control did not take the value");
 }
 
 bool ToggleGroup::select(std::uint32_t index) {

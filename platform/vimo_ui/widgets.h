@@ -124,7 +124,8 @@ class Button : public Builtin<Kind::Button> {
   // Runs the action; false for a button without one.
   bool press() const;
   std::vector<ControlAction> control_actions() const override;
-  vimo_actions::InvokeResult perform_control_action(std::string_view control_id, std::string_view argument_json) override;
+  vimo_actions::InvokeResult perform_control_action(std::string_view control_id,
+                                                    std::string_view argument_json) override;
   // Enter, Return and Space press it.
   vimo_actions::InvokeResult perform_semantic_action(std::string_view action) override;
 };
@@ -225,7 +226,8 @@ class ToggleGroup : public Builtin<Kind::ToggleGroup> {
   std::string binding_id() const { return control_id + ".select"; }
   std::vector<ControlAction> control_actions() const override;
   // Takes the encoded selection {"control": binding id, "index": n}.
-  vimo_actions::InvokeResult perform_control_action(std::string_view control_id, std::string_view argument_json) override;
+  vimo_actions::InvokeResult perform_control_action(std::string_view control_id,
+                                                    std::string_view argument_json) override;
 };
 
 // A page with a crop frame the user moves; the frame, in fractions of the

@@ -47,17 +47,16 @@ Resource top_level() {
 
 Resource printer(const os_actions::printing::PrinterQueue& queue) {
   Resource r{hex_id("pagora.printer.", queue.name), "pagora.printer", printer_display_name(queue.name), {}, {}};
-  r.actions.push_back(
-      action("open", "Open printer", ExecutionKind::Navigate, operation_text("device", queue.name)));
+  r.actions.push_back(action("open", "Open printer", ExecutionKind::Navigate, operation_text("device", queue.name)));
   if (!queue.is_default) {
     r.actions.push_back(
         action("set-default", "Set as default printer", ExecutionKind::Perform, operation_text("default", queue.name)));
   }
   // The accepting flag alone decides, not the printer's state.
-  r.actions.push_back(queue.accepting ? action("toggle-enabled", "Pause printer", ExecutionKind::Perform,
-                                               operation_text("pause", queue.name))
-                                      : action("toggle-enabled", "Resume printer", ExecutionKind::Perform,
-                                               operation_text("resume", queue.name)));
+  r.actions.push_back(
+      queue.accepting
+          ? action("toggle-enabled", "Pause printer", ExecutionKind::Perform, operation_text("pause", queue.name))
+          : action("toggle-enabled", "Resume printer", ExecutionKind::Perform, operation_text("resume", queue.name)));
   return r;
 }
 
@@ -75,11 +74,12 @@ Resource job(const os_actions::printing::PrintJob& job) {
 }
 
 Resource scanner(const os_actions::printing::Scanner& scanner) {
-  return Resource{hex_id("pagora.scanner.", scanner.id),
-                  "pagora.scanner",
-                  scanner.name,
-                  {},
-                  {action("scan", "Scan a document", ExecutionKind::Navigate, operation_text("scan-device", scanner.id))}};
+  return Resource{
+      hex_id("pagora.scanner.", scanner.id),
+      "pagora.scanner",
+      scanner.name,
+      {},
+      {action("scan", "Scan a document", ExecutionKind::Navigate, operation_text("scan-device", scanner.id))}};
 }
 
 }  // namespace

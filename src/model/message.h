@@ -79,7 +79,7 @@ struct RotatePage {};
 struct ApplyCrop {};
 struct RecognizeText {};
 struct Recognized {
-  std::optional<std::string> text;  // absent when no words were found
+  std::optional<std::string> text;         // absent when no words were found
   words::SharedPageWords words = nullptr;  // with the text
   std::string status;
 };
@@ -90,15 +90,15 @@ struct RecognitionFinished {
 
 }  // namespace msg
 
-using Message = std::variant<msg::Refresh, msg::ShowDashboard, msg::ShowQueue, msg::ShowHistory, msg::ShowDiagnostics,
-                             msg::FindPrinters, msg::DiscoveryFinished, msg::AddPrinter, msg::ShowDevice,
-                             msg::SetDefaultPrinter, msg::SetPrinterEnabled, msg::RequestCancelJob, msg::CancelJob,
-                             msg::RetryJob, msg::OperationFinished, msg::ChooseDocument, msg::ChoosePrintPrinter,
-                             msg::PrintDocument, msg::ClosePrintDocument, msg::ShowScan, msg::SelectScanner,
-                             msg::StartScan, msg::ScanFinished, msg::SaveScannedPage, msg::SaveScannedDocument,
-                             msg::CopyRecognizedText, msg::ScanAnotherPage, msg::PreviousPage, msg::NextPage,
-                             msg::MovePageEarlier, msg::MovePageLater, msg::RemovePage, msg::RotatePage,
-                             msg::ApplyCrop, msg::RecognizeText, msg::RecognitionFinished>;
+using Message =
+    std::variant<msg::Refresh, msg::ShowDashboard, msg::ShowQueue, msg::ShowHistory, msg::ShowDiagnostics,
+                 msg::FindPrinters, msg::DiscoveryFinished, msg::AddPrinter, msg::ShowDevice, msg::SetDefaultPrinter,
+                 msg::SetPrinterEnabled, msg::RequestCancelJob, msg::CancelJob, msg::RetryJob, msg::OperationFinished,
+                 msg::ChooseDocument, msg::ChoosePrintPrinter, msg::PrintDocument, msg::ClosePrintDocument,
+                 msg::ShowScan, msg::SelectScanner, msg::StartScan, msg::ScanFinished, msg::SaveScannedPage,
+                 msg::SaveScannedDocument, msg::CopyRecognizedText, msg::ScanAnotherPage, msg::PreviousPage,
+                 msg::NextPage, msg::MovePageEarlier, msg::MovePageLater, msg::RemovePage, msg::RotatePage,
+                 msg::ApplyCrop, msg::RecognizeText, msg::RecognitionFinished>;
 
 static_assert(std::variant_size_v<Message> == 36);
 

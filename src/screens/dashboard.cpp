@@ -23,10 +23,10 @@ std::string summary_line(const ServiceSnapshot& snapshot, std::size_t active) {
 }
 
 WidgetPtr title_block(std::string summary, const MessageSender& sender) {
-  auto actions = row(icon_button(IconRole::Add, "pagora.add", "Add printer", sender, msg::FindPrinters{},
-                                 ExecutionKind::Perform),
-                     emphasised_button(IconRole::Printer, "pagora.print", "Print a document", sender,
-                                       msg::ChooseDocument{}, ExecutionKind::Perform));
+  auto actions =
+      row(icon_button(IconRole::Add, "pagora.add", "Add printer", sender, msg::FindPrinters{}, ExecutionKind::Perform),
+          emphasised_button(IconRole::Printer, "pagora.print", "Print a document", sender, msg::ChooseDocument{},
+                            ExecutionKind::Perform));
   actions->wrap = true;
   return column(column(heading("Pagora", 28), secondary(std::move(summary))), space(14), std::move(actions));
 }
@@ -34,15 +34,14 @@ WidgetPtr title_block(std::string summary, const MessageSender& sender) {
 WidgetPtr current_document_card(const PrintJob& job, const MessageSender& sender) {
   const auto [page, count] = job_page_position(job);
   auto details = container(column(heading(job_title(job), 17),
-                                  secondary(fmt::format("Sent to {}", printer_display_name(job.queue_name))),
-                                  space(12), progress_bar(job_progress(job), "Current document progress")));
+                                  secondary(fmt::format("Sent to {}", printer_display_name(job.queue_name))), space(12),
+                                  progress_bar(job_progress(job), "Current document progress")));
   details->fixed_width = 260;
   auto content = row(page_preview("Current document", page, count), std::move(details));
   content->wrap = true;
-  auto actions = column(action_button("pagora.queue", "Open queue", sender, msg::ShowQueue{}, ExecutionKind::Perform),
-                        space(10),
-                        action_button("pagora.job.cancel", "Cancel", sender, msg::RequestCancelJob{job.id},
-                                      ExecutionKind::Perform));
+  auto actions = column(
+      action_button("pagora.queue", "Open queue", sender, msg::ShowQueue{}, ExecutionKind::Perform), space(10),
+      action_button("pagora.job.cancel", "Cancel", sender, msg::RequestCancelJob{job.id}, ExecutionKind::Perform));
   // Only active jobs reach this card, and each active state has a title.
   return dashboard_card(dashboard_status_title(job.state).value_or("Printing now"), std::move(content),
                         std::move(actions));
@@ -54,11 +53,11 @@ WidgetPtr printers_section(const std::vector<PrinterQueue>& printers, const Mess
                                            ExecutionKind::Perform)),
                         space(10));
   if (printers.empty()) {
-    section->items.push_back(titled_card(
-        "No printers added",
-        icon_button(IconRole::Find, "pagora.discover.empty", "Find a printer", sender, msg::FindPrinters{},
-                    ExecutionKind::Perform),
-        body("You can still scan documents below. Add a printer whenever you need one.")));
+    section->items.push_back(
+        titled_card("No printers added",
+                    icon_button(IconRole::Find, "pagora.discover.empty", "Find a printer", sender, msg::FindPrinters{},
+                                ExecutionKind::Perform),
+                    body("You can still scan documents below. Add a printer whenever you need one.")));
     return section;
   }
   auto cards = column();

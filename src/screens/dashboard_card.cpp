@@ -1,7 +1,6 @@
 // The dashboard card and its fixed inner layout.
 #include "screens/dashboard_card.h"
 
-
 namespace pagora::surface {
 
 DashboardCard::DashboardCard(std::unique_ptr<vimo_ui::Container> surface)
@@ -16,8 +15,8 @@ namespace pagora::screens {
 using namespace vimo_ui;
 
 std::unique_ptr<surface::DashboardCard> dashboard_card(std::string title, WidgetPtr content, WidgetPtr actions) {
-  auto surface = container(
-      column(heading(std::move(title), 18), space(14), std::move(content), space(16), std::move(actions)));
+  auto surface =
+      container(column(heading(std::move(title), 18), space(14), std::move(content), space(16), std::move(actions)));
   surface->card_surface = true;
   return std::make_unique<surface::DashboardCard>(std::move(surface));
 }

@@ -24,31 +24,25 @@ std::string_view noun(std::size_t count, std::string_view one, std::string_view 
 WidgetPtr connection_check_card(const ServiceSnapshot& snapshot, const MessageSender& sender) {
   const auto& printers = loaded_or_empty(snapshot.queues);
   const std::size_t total = printers.size();
-  const auto responded =
-      static_cast<std::size_t>(std::count_if(printers.begin(), printers.end(), [](const PrinterQueue& q) {
-        return q.responded;
-      }));
+  const auto responded = static_cast<std::size_t>(
+      std::count_if(printers.begin(), printers.end(), [](const PrinterQueue& q) { return q.responded; }));
   // A supply without a level still counts: the printer does report supplies.
-  const auto reporting =
-      static_cast<std::size_t>(std::count_if(printers.begin(), printers.end(), [](const PrinterQueue& q) {
-        return q.supplies && !q.supplies->empty();
-      }));
+  const auto reporting = static_cast<std::size_t>(std::count_if(
+      printers.begin(), printers.end(), [](const PrinterQueue& q) { return q.supplies && !q.supplies->empty(); }));
   const std::size_t scanners = loaded_or_empty(snapshot.scanners).size();
 
-  auto lines = column(body(fmt::format("{} of {} {} responded", responded, total, noun(total, "printer", "printers"))),
-                      space(8),
-                      body(fmt::format("{} {} report ink or toner levels", reporting,
-                                       noun(reporting, "printer", "printers"))),
-                      space(8),
-                      body(fmt::format("{} {} available", scanners, noun(scanners, "scanner", "scanners"))));
+  auto lines =
+      column(body(fmt::format("{} of {} {} responded", responded, total, noun(total, "printer", "printers"))), space(8),
+             body(fmt::format("{} {} report ink or toner levels", reporting, noun(reporting, "printer", "printers"))),
+             space(8), body(fmt::format("{} {} available", scanners, noun(scanners, "scanner", "scanners"))));
   if (auto failure = partial_failure_card(failed_categories(snapshot, true, false, true), sender)) {
     lines->items.push_back(space(14));
     lines->items.push_back(std::move(failure));
   }
-  return titled_card("Connection check",
-                     action_button("pagora.diagnostics.refresh", "Check again", sender, msg::Refresh{},
-                                   ExecutionKind::Perform),
-                     std::move(lines));
+  return titled_card(
+      "Connection check",
+      action_button("pagora.diagnostics.refresh", "Check again", sender, msg::Refresh{}, ExecutionKind::Perform),
+      std::move(lines));
 }
 
 WidgetPtr printer_help_card(const PrinterQueue& queue, const MessageSender& sender) {
@@ -80,15 +74,15 @@ WidgetPtr printer_help_card(const PrinterQueue& queue, const MessageSender& send
 
 WidgetPtr scanner_card(const ServiceSnapshot& snapshot, const MessageSender& sender) {
   if (loaded_or_empty(snapshot.scanners).empty()) {
-    return titled_card("Scanner",
-                       action_button("pagora.diagnostics.refresh", "Check again", sender, msg::Refresh{},
-                                     ExecutionKind::Perform),
-                       body("No scanner was found. Check its cable or network connection, then refresh."));
+    return titled_card(
+        "Scanner",
+        action_button("pagora.diagnostics.refresh", "Check again", sender, msg::Refresh{}, ExecutionKind::Perform),
+        body("No scanner was found. Check its cable or network connection, then refresh."));
   }
-  return titled_card("Scanner",
-                     action_button("pagora.diagnostics.scan", "Start scanning", sender, msg::ShowScan{},
-                                   ExecutionKind::Perform),
-                     body("Your scanner is available for a new document."));
+  return titled_card(
+      "Scanner",
+      action_button("pagora.diagnostics.scan", "Start scanning", sender, msg::ShowScan{}, ExecutionKind::Perform),
+      body("Your scanner is available for a new document."));
 }
 
 }  // namespace

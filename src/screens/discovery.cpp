@@ -15,8 +15,8 @@ WidgetPtr found_entry(const FoundPrinter& printer, const MessageSender& sender) 
   // The name is shown and used in the control id exactly as reported.
   auto add = emphasised_button(IconRole::Add, fmt::format("pagora.discover.add.{}", printer.name), "Add", sender,
                                msg::AddPrinter{printer}, ExecutionKind::Perform);
-  auto content = row(icon(IconRole::Printer, 34),
-                     column(body("Ready to add"), secondary(printer.location.value_or("Nearby"))));
+  auto content =
+      row(icon(IconRole::Printer, 34), column(body("Ready to add"), secondary(printer.location.value_or("Nearby"))));
   return titled_card(printer.name, std::move(add), std::move(content));
 }
 
@@ -29,8 +29,8 @@ WidgetPtr discovery_screen(const std::optional<FoundPrinters>& result, const Mes
         titled_card("Looking nearby", nullptr, progress_bar(std::nullopt, "Finding nearby printers")));
   } else if (!*result) {
     // The reason is not shown: it is service wording, not advice.
-    page->items.push_back(titled_card("Could not search right now", nullptr,
-                                      body("Check your network connection and try again.")));
+    page->items.push_back(
+        titled_card("Could not search right now", nullptr, body("Check your network connection and try again.")));
     page->items.push_back(space(12));
     page->items.push_back(
         action_button("pagora.discover.retry", "Try again", sender, msg::FindPrinters{}, ExecutionKind::Perform));

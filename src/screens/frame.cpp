@@ -55,7 +55,8 @@ WidgetPtr back_bar(std::string title, std::string subtitle, const MessageSender&
 WidgetPtr app_header(std::string subtitle) {
   auto title_block = container(column(heading("Pagora", 28), secondary(std::move(subtitle))));
   title_block->fixed_width = 220;
-  auto buttons = container(row(plain_button("pagora.add", "Add printer"), plain_button("pagora.print", "Print a document")));
+  auto buttons =
+      container(row(plain_button("pagora.add", "Add printer"), plain_button("pagora.print", "Print a document")));
   buttons->fixed_width = 300;
   return row(std::move(title_block), std::move(buttons));
 }

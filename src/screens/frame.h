@@ -19,11 +19,11 @@
 namespace pagora::screens {
 
 using MessageSender = vimo_ui::Sender<Message>;
-using vimo_ui::WidgetPtr;
 using os_actions::printing::JobState;
 using os_actions::printing::PrinterQueue;
 using os_actions::printing::PrintJob;
 using vimo_actions::ExecutionKind;
+using vimo_ui::WidgetPtr;
 
 // Pressing sends a copy of `message` through a clone of `sender`, every time.
 std::function<void()> sends(const MessageSender& sender, Message message);

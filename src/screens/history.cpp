@@ -22,12 +22,11 @@ WidgetPtr history_entry(const PrintJob& job, const MessageSender& sender) {
   }
   // Only finished jobs reach an entry, and each finished state has a label.
   auto outcome = history_label(job.state).value_or("");
-  auto details = column(body(std::move(outcome)),
-                        secondary(fmt::format("{}, sent to {}, {}", pages, printer_display_name(job.queue_name),
-                                              job.time)),
-                        space(12),
-                        emphasised_button(IconRole::Refresh, fmt::format("pagora.history.repeat.{}", job.id),
-                                          "Print again", sender, msg::RetryJob{job.id}, ExecutionKind::Perform));
+  auto details = column(
+      body(std::move(outcome)),
+      secondary(fmt::format("{}, sent to {}, {}", pages, printer_display_name(job.queue_name), job.time)), space(12),
+      emphasised_button(IconRole::Refresh, fmt::format("pagora.history.repeat.{}", job.id), "Print again", sender,
+                        msg::RetryJob{job.id}, ExecutionKind::Perform));
   // The preview shows the last page of the finished document.
   auto content = row(page_preview("Printed document", preview_size, preview_size), std::move(details));
   auto box = container(titled_card(job_title(job), nullptr, std::move(content)));

@@ -47,9 +47,9 @@ WidgetPtr partial_failure_card(const std::vector<std::string>& categories, const
     if (categories[0] == "documents") title = "Print jobs couldn't be checked";
     if (categories[0] == "scanners") title = "Scanners couldn't be checked";
   }
-  const std::string text = fmt::format(
-      "Pagora couldn't get {} right now. Your saved devices and documents have not been removed.",
-      fmt::join(categories, " or "));
+  const std::string text =
+      fmt::format("Pagora couldn't get {} right now. Your saved devices and documents have not been removed.",
+                  fmt::join(categories, " or "));
   return titled_card(std::move(title),
                      icon_button(IconRole::Refresh, "pagora.service.retry", "Try again", sender, msg::Refresh{}),
                      body(text));

@@ -41,8 +41,8 @@ WidgetPtr controls_card(const PrinterQueue& queue, const MessageSender& sender) 
   }
   controls->items.push_back(
       action_button("pagora.device.queue", "View print queue", sender, msg::ShowQueue{}, ExecutionKind::Perform));
-  controls->items.push_back(action_button("pagora.device.diagnostics", "Check printer", sender,
-                                          msg::ShowDiagnostics{}, ExecutionKind::Perform));
+  controls->items.push_back(action_button("pagora.device.diagnostics", "Check printer", sender, msg::ShowDiagnostics{},
+                                          ExecutionKind::Perform));
   controls->wrap = true;
   return titled_card("Printer controls", nullptr, std::move(controls));
 }

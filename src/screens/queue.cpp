@@ -45,8 +45,8 @@ WidgetPtr job_card(const PrintJob& job, bool awaiting_confirmation, const Messag
     buttons->items.push_back(awaiting_confirmation
                                  ? action_button("pagora.job.cancel", "Confirm cancel", sender, msg::CancelJob{job.id},
                                                  ExecutionKind::Perform)
-                                 : action_button("pagora.job.cancel", "Cancel", sender,
-                                                 msg::RequestCancelJob{job.id}, ExecutionKind::Perform));
+                                 : action_button("pagora.job.cancel", "Cancel", sender, msg::RequestCancelJob{job.id},
+                                                 ExecutionKind::Perform));
   }
   auto details = column(body(queue_state_label(job.state)),
                         secondary(fmt::format("Sent to {}", printer_display_name(job.queue_name))), space(10),
@@ -72,8 +72,8 @@ WidgetPtr queue_screen(const ServiceSnapshot& snapshot, const std::optional<std:
     page->items.push_back(space(14));
   }
   if (cancel_confirmation) {
-    page->items.push_back(banner(Tone::Warning, "Cancel this document?",
-                                 "It will be removed from the printer. This cannot be undone."));
+    page->items.push_back(
+        banner(Tone::Warning, "Cancel this document?", "It will be removed from the printer. This cannot be undone."));
     page->items.push_back(space(14));
   }
   const auto& jobs = loaded_or_empty(snapshot.jobs);

@@ -97,7 +97,9 @@ void dispatch(Pagora& app, Message message) {
             if (app.snapshot) app.show(screens::diagnostics_screen(*app.snapshot, app.sender));
           },
           [&](FindPrinters) { find_printers(app); },
-          [&](DiscoveryFinished& m) { app.show_printer_search(screens::discovery_screen(std::move(m.result), app.sender)); },
+          [&](DiscoveryFinished& m) {
+            app.show_printer_search(screens::discovery_screen(std::move(m.result), app.sender));
+          },
           [&](AddPrinter& m) {
             auto texts = notices::add_printer(m.printer.name);
             start_operation(

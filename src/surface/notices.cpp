@@ -59,8 +59,6 @@ Notice document_picker_failed() {
   return {"Could not open the file picker", "Try again, or print from the document's app.", false};
 }
 
-Notice save_picker_failed() {
-  return {"Could not open the file picker", "Try saving the scanned page again.", false};
-}
+Notice save_picker_failed() { return {"Could not open the file picker", "Try saving the scanned page again.", false}; }
 
 }  // namespace pagora::surface::notices

@@ -16,16 +16,15 @@ void choose_document(Pagora& app) {
   app.preview = screens::PreviewUnavailable{};
   app.pending_preview.reset();
   if (!app.services.portal) return;
-  app.pending_document_pick =
-      vimo_ui::PickRequest::open("Choose a document to print", "Choose")
-          .with_thread_name("pagora-document-picker")
-          .filter(vimo_ui::FileFilter::named("Documents and images")
-                      .mimetype("application/pdf")
-                      .mimetype("image/png")
-                      .mimetype("image/jpeg")
-                      .mimetype("text/plain"))
-          .with_all_files()
-          .send(*app.services.portal);
+  app.pending_document_pick = vimo_ui::PickRequest::open("Choose a document to print", "Choose")
+                                  .with_thread_name("pagora-document-picker")
+                                  .filter(vimo_ui::FileFilter::named("Documents and images")
+                                              .mimetype("application/pdf")
+                                              .mimetype("image/png")
+                                              .mimetype("image/jpeg")
+                                              .mimetype("text/plain"))
+                                  .with_all_files()
+                                  .send(*app.services.portal);
 }
 
 std::optional<std::string> default_print_target(const std::optional<ServiceSnapshot>& snapshot) {
@@ -47,12 +46,11 @@ void start_preview(Pagora& app, const std::string& path) {
   app.pending_preview = std::move(rx);
   auto thumbnailer = app.services.thumbnailer;
   // A worker that cannot start drops its sender: the preview reads as unavailable.
-  app.services.workers->start(std::string(service::kPreviewWorker),
-                              [thumbnailer, path, tx = std::move(tx)]() mutable {
-                                if (!thumbnailer) return;
-                                const auto category = thumbnailer->category_for_path(path);
-                                std::move(tx).send(thumbnailer->generate(path, category, kPreviewSize));
-                              });
+  app.services.workers->start(std::string(service::kPreviewWorker), [thumbnailer, path, tx = std::move(tx)]() mutable {
+    if (!thumbnailer) return;
+    const auto category = thumbnailer->category_for_path(path);
+    std::move(tx).send(thumbnailer->generate(path, category, kPreviewSize));
+  });
 }
 
 }  // namespace

@@ -30,14 +30,28 @@ TEST(Launch, FixtureParserAndWindowSizes) {
     std::uint32_t width, height;
   };
   const std::vector<Case> table = {
-      {std::nullopt, 0, 1280, 800},       {"narrow", 0, 520, 820},        {"active", 1, 1280, 800},
-      {"attention", 2, 1280, 800},        {"empty", 3, 1280, 800},        {"queue", 4, 1280, 800},
-      {"device", 5, 1280, 800},           {"discovery", 6, 1280, 800},    {"print", 7, 1280, 800},
-      {"print-narrow", 7, 520, 820},      {"scan", 8, 1280, 800},         {"scan-result", 9, 1280, 800},
-      {"scan-result-narrow", 9, 520, 820}, {"history", 10, 1280, 800},    {"diagnostics", 11, 1280, 800},
-      {"service-error", 12, 1280, 800},   {"service-error-narrow", 12, 520, 820},
-      {"Print", 0, 1280, 800},            {"print ", 0, 1280, 800},       {"", 0, 1280, 800},
-      {"Narrow", 0, 1280, 800},           {std::string("print\0", 6), 0, 1280, 800},
+      {std::nullopt, 0, 1280, 800},
+      {"narrow", 0, 520, 820},
+      {"active", 1, 1280, 800},
+      {"attention", 2, 1280, 800},
+      {"empty", 3, 1280, 800},
+      {"queue", 4, 1280, 800},
+      {"device", 5, 1280, 800},
+      {"discovery", 6, 1280, 800},
+      {"print", 7, 1280, 800},
+      {"print-narrow", 7, 520, 820},
+      {"scan", 8, 1280, 800},
+      {"scan-result", 9, 1280, 800},
+      {"scan-result-narrow", 9, 520, 820},
+      {"history", 10, 1280, 800},
+      {"diagnostics", 11, 1280, 800},
+      {"service-error", 12, 1280, 800},
+      {"service-error-narrow", 12, 520, 820},
+      {"Print", 0, 1280, 800},
+      {"print ", 0, 1280, 800},
+      {"", 0, 1280, 800},
+      {"Narrow", 0, 1280, 800},
+      {std::string("print\0", 6), 0, 1280, 800},
   };
   Rig rig;
   auto record = app::make_launch_record([&rig] { return rig.collaborators(); });
@@ -54,9 +68,10 @@ TEST(Launch, PreviewRootsShowTheirScreenWithoutTouchingTheService) {
   Rig rig;
   auto record = app::make_launch_record([&rig] { return rig.collaborators(); });
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"active", "dashboard"}, {"empty", "first-run"},   {"queue", "queue"},          {"device", "printer"},
-      {"discovery", "discovery"}, {"print", "print"},    {"scan-result-narrow", "scan"}, {"history", "history"},
-      {"diagnostics", "device-help"}, {"service-error", "dashboard"}, {"narrow", "dashboard"}};
+      {"active", "dashboard"},        {"empty", "first-run"},     {"queue", "queue"},
+      {"device", "printer"},          {"discovery", "discovery"}, {"print", "print"},
+      {"scan-result-narrow", "scan"}, {"history", "history"},     {"diagnostics", "device-help"},
+      {"service-error", "dashboard"}, {"narrow", "dashboard"}};
   for (const auto& [name, screen] : expected) {
     auto result = record.preview(vimo_ui::launch::LaunchContext{name});
     ASSERT_TRUE(result.root) << name;
@@ -86,9 +101,9 @@ TEST(Fixtures, TheScanFixturesShowBothModesOfTheScanScreen) {
   EXPECT_EQ(groups[1]->cell->get() + groups[2]->cell->get() + groups[3]->cell->get(), 0u);
 
   const auto review = fixtures::fixture_screen(9);
-  for (const char* t : {"Scanned document", "Page 1 of 1", "Portrait page", "Reading text as English",
-                        "Recognized 8 words.", "Page 1 selected · 1 page total",
-                        "Travel receipt\nCoffee and breakfast  \u20ac12.40\nMonday, 7 September"}) {
+  for (const char* t :
+       {"Scanned document", "Page 1 of 1", "Portrait page", "Reading text as English", "Recognized 8 words.",
+        "Page 1 selected · 1 page total", "Travel receipt\nCoffee and breakfast  \u20ac12.40\nMonday, 7 September"}) {
     EXPECT_TRUE(has_text(*review, t)) << t;
   }
   const auto editors = vimo_ui::testing::find_all<vimo_ui::ImageCropEditor>(*review);

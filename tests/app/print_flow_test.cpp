@@ -48,10 +48,10 @@ TEST(PrintFlow, ADocumentChosenInThePickerReachesThePrinterWithItsOptions) {
   const auto& box = Sandbox::get();
   const std::string document = box.dir + "/Travel plan.pdf";
   {
-    const auto bytes = thumbnail::testing::pdf({thumbnail::testing::filled_page(595, 842, "0.2 0.4 0.8"),
-                                                thumbnail::testing::filled_page(595, 842, "1 0 0")});
-    std::ofstream(document, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+    const auto bytes = thumbnail::testing::pdf(
+        {thumbnail::testing::filled_page(595, 842, "0.2 0.4 0.8"), thumbnail::testing::filled_page(595, 842, "1 0 0")});
+    std::ofstream(document, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   testing_portal::FakePortal portal;
   ASSERT_TRUE(portal.start());
@@ -71,8 +71,7 @@ TEST(PrintFlow, ADocumentChosenInThePickerReachesThePrinterWithItsOptions) {
   portal.respond(0, {QVariant::fromValue(0u), results});
 
   // The print screen shows the first page once the preview worker is done.
-  ASSERT_TRUE(run.until([&] { return !find_all<vimo_ui::Image>(*run.app->view).empty(); }))
-      << "no ready preview";
+  ASSERT_TRUE(run.until([&] { return !find_all<vimo_ui::Image>(*run.app->view).empty(); })) << "no ready preview";
   const auto* preview = find_all<vimo_ui::Image>(*run.app->view)[0];
   EXPECT_EQ(preview->label, "Preview of Travel plan.pdf");
   EXPECT_EQ(preview->height, 720u);

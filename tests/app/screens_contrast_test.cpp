@@ -38,8 +38,8 @@ TEST(ScreensContrast, EveryFixtureMeetsAaLightAndDarkAtBothWidths) {
         measured += texts.size();
         for (const auto& t : texts) {
           EXPECT_GE(t.ratio, t.large ? 3.0 : 4.5)
-              << name << ", state " << state << " at " << width << " px: '" << t.text << "' (" << t.where
-              << ") ink " << t.ink.name().toStdString() << " on " << t.background.name().toStdString();
+              << name << ", state " << state << " at " << width << " px: '" << t.text << "' (" << t.where << ") ink "
+              << t.ink.name().toStdString() << " on " << t.background.name().toStdString();
           if (t.large) {
             lowest_large = std::min(lowest_large, t.ratio);
           } else if (t.ratio < lowest_body) {

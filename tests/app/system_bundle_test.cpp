@@ -15,12 +15,9 @@ TEST(SystemBundle, EveryLiveCollaboratorIsThere) {
   const surface::Collaborators c = system_collaborators();
   // One line per slot of surface::Collaborators.
   const std::vector<std::pair<std::string, bool>> slots = {
-      {"printing", c.printing != nullptr},
-      {"workers", c.workers != nullptr},
-      {"portal", c.portal != nullptr},
-      {"clipboard", c.clipboard != nullptr},
-      {"thumbnailer", c.thumbnailer != nullptr},
-      {"recognizer", c.recognizer != nullptr},
+      {"printing", c.printing != nullptr},       {"workers", c.workers != nullptr},
+      {"portal", c.portal != nullptr},           {"clipboard", c.clipboard != nullptr},
+      {"thumbnailer", c.thumbnailer != nullptr}, {"recognizer", c.recognizer != nullptr},
   };
   for (const auto& [name, present] : slots) EXPECT_TRUE(present) << name << " is empty in the live bundle";
 }

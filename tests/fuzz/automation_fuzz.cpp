@@ -27,9 +27,8 @@ bool one_of_the_texts(std::string_view error) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   using vimo_actions::ExecutionKind;
-  static constexpr std::string_view types[] = {"pagora.operation", "vimo.ui.control.invoke",
-                                               "vimo.ui.segmented.select", "",
-                                               std::string_view("pagora.operation\0", 17)};
+  static constexpr std::string_view types[] = {"pagora.operation", "vimo.ui.control.invoke", "vimo.ui.segmented.select",
+                                               "", std::string_view("pagora.operation\0", 17)};
   const auto kind = static_cast<ExecutionKind>(data[0]);
   const std::string_view type = types[data[1] % 5];
   const std::string_view argument(reinterpret_cast<const char*>(data + 2), size - 2);
@@ -37,12 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using Status = pagora::automation::Decoded::Status;
   const auto decoded = pagora::automation::decode_operation(kind, type, argument);
   switch (decoded.status) {
-    case Status::NotHandled:
-      require(type != pagora::automation::kOperationType || kind == ExecutionKind::None);
-      break;
-    case Status::Failed:
-      require(one_of_the_texts(decoded.error));
-      break;
+    case Status::NotHandled: require(type != pagora::automation::kOperationType || kind == ExecutionKind::None); break;
+    case Status::Failed: require(one_of_the_texts(decoded.error)); break;
     case Status::Accepted: {
       // Accepted means one JSON string whose name is in the table with this kind.
       const auto text = vimo_ui::client_json::read_string(argument);

@@ -27,7 +27,9 @@ Bytes operator+(Bytes a, const Bytes& b) {
   return a;
 }
 
-Bytes cut(const Bytes& file, std::size_t length) { return Bytes(file.begin(), file.begin() + std::min(length, file.size())); }
+Bytes cut(const Bytes& file, std::size_t length) {
+  return Bytes(file.begin(), file.begin() + std::min(length, file.size()));
+}
 
 Bytes random_bytes(std::size_t n, unsigned seed, const Bytes& prefix = {}) {
   std::mt19937 rng(seed);
@@ -54,7 +56,7 @@ Bytes tiff_claiming(std::uint32_t w, std::uint32_t h) {
   const auto put = [&](std::uint32_t v, int n) {
     for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
   };
-  const std::uint32_t entries[][3] = {{256, 4, w}, {257, 4, h}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
+  const std::uint32_t entries[][3] = {{256, 4, w},   {257, 4, h}, {258, 3, 8}, {259, 3, 1},    {262, 3, 1},
                                       {273, 4, 200}, {277, 3, 1}, {278, 4, h}, {279, 4, w * h}};
   put(std::size(entries), 2);
   for (const auto& e : entries) put(e[0], 2), put(e[1], 2), put(1, 4), put(e[2], 4);

@@ -73,7 +73,8 @@ TEST(ZlibStrips, JoinedStripsAreOneStreamWhateverTheThreads) {
   std::uint32_t seed = 7;
   for (std::size_t i = 0; i < lengths.size(); ++i) {
     Bytes part(lengths[i]);
-    for (auto& b : part) b = static_cast<std::uint8_t>(i == 4 ? (seed = seed * 1664525u + 1013904223u) >> 24 : b % 3 + i);
+    for (auto& b : part)
+      b = static_cast<std::uint8_t>(i == 4 ? (seed = seed * 1664525u + 1013904223u) >> 24 : b % 3 + i);
     whole.insert(whole.end(), part.begin(), part.end());
     parts.push_back(std::move(part));
   }
@@ -103,7 +104,9 @@ TEST(ZlibStrips, JoinedStripsAreOneStreamWhateverTheThreads) {
 
 TEST(EncodePng, RoundTripsEveryLayoutFilterAndMatching) {
   const Image images[] = {
-      pattern(1, 1, Channels::Grey8), pattern(7, 3, Channels::Rgb8), pattern(333, 2, Channels::Rgba8),
+      pattern(1, 1, Channels::Grey8),
+      pattern(7, 3, Channels::Rgb8),
+      pattern(333, 2, Channels::Rgba8),
       // 2.1 MB of rows: three strips.
       noisy_page(1000, 700),
   };
@@ -152,7 +155,7 @@ TEST(EncodePngRows, BitmapsAndSixteenBitGrey) {
                                            [&](std::uint32_t y, std::uint8_t* out) { std::memcpy(out, bits[y], 2); });
   ASSERT_TRUE(file) << file.error();
   Image grey = decoded(*file, Channels::Grey8);
-  EXPECT_EQ(grey.pixels, (std::vector<std::uint8_t>{255, 0, 0, 0, 0, 0, 0, 0, 0, 255,  //
+  EXPECT_EQ(grey.pixels, (std::vector<std::uint8_t>{255, 0,   0,   0,   0,   0,   0,   0,   0,   255,  //
                                                     255, 255, 255, 255, 255, 255, 255, 255, 255, 255}));
 
   const std::uint16_t samples[] = {0x0000, 0xffff, 0x8000};
@@ -244,8 +247,15 @@ TEST(Orientation, ExactPixelsForEachValue) {
   // 3 × 2 grey: 1 2 3 / 4 5 6.
   const Image src{3, 2, Channels::Grey8, {1, 2, 3, 4, 5, 6}};
   const std::vector<std::uint8_t> expected[9] = {
-      {}, {1, 2, 3, 4, 5, 6}, {3, 2, 1, 6, 5, 4}, {6, 5, 4, 3, 2, 1}, {4, 5, 6, 1, 2, 3},
-      {1, 4, 2, 5, 3, 6}, {4, 1, 5, 2, 6, 3}, {6, 3, 5, 2, 4, 1}, {3, 6, 2, 5, 1, 4},
+      {},
+      {1, 2, 3, 4, 5, 6},
+      {3, 2, 1, 6, 5, 4},
+      {6, 5, 4, 3, 2, 1},
+      {4, 5, 6, 1, 2, 3},
+      {1, 4, 2, 5, 3, 6},
+      {4, 1, 5, 2, 6, 3},
+      {6, 3, 5, 2, 4, 1},
+      {3, 6, 2, 5, 1, 4},
   };
   for (std::uint16_t o = 1; o <= 8; ++o) {
     const Image out = image_codec::detail::apply_orientation(src, o);
@@ -324,7 +334,9 @@ TEST(DecodePnm, EveryKind) {
       {"P1, bits with and without spaces", "P1\n# comment\n3 2\n1 0 1\n010", Channels::Grey8, {0, 255, 0, 255, 0, 255}},
       {"P2, maximum 15", "P2 2 1 15 0 15", Channels::Grey8, {0, 255}},
       {"P3", "P3\n1 1\n255\n10 20 30\n", Channels::Rgb8, {10, 20, 30}},
-      {"P4, rows padded to a byte", raw("P4\n9 2\n\xff\x80\x00\x7f"), Channels::Grey8,
+      {"P4, rows padded to a byte",
+       raw("P4\n9 2\n\xff\x80\x00\x7f"),
+       Channels::Grey8,
        {0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255}},
       {"P5", raw("P5 2 1 255\n\x00\xc8"), Channels::Grey8, {0, 200}},
       {"P5, 16 bits big-endian", raw("P5 2 1 65535\n\xff\xff\x80\x00"), Channels::Grey8, {255, 128}},

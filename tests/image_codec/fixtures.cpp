@@ -84,10 +84,10 @@ Bytes with_exif_orientation(const Bytes& jpeg, std::uint16_t orientation, bool b
       put16(static_cast<std::uint16_t>(v >> 16));
     }
   };
-  put16(2);           // two entries: a resolution-unit tag first, so the reader must walk
+  put16(2);  // two entries: a resolution-unit tag first, so the reader must walk
   put16(0x0128), put16(3), put32(1), put16(2), put16(0);
   put16(0x0112), put16(3), put32(1), put16(orientation), put16(0);
-  put32(0);           // no next directory
+  put32(0);  // no next directory
   Bytes segment = {'E', 'x', 'i', 'f', 0, 0};
   segment.insert(segment.end(), tiff.begin(), tiff.end());
   const std::size_t length = segment.size() + 2;

@@ -94,8 +94,8 @@ std::optional<Picture> read_picture(const char* path) {
 }
 
 SANE_Option_Descriptor count_option{SANE_NAME_NUM_OPTIONS, SANE_TITLE_NUM_OPTIONS, SANE_DESC_NUM_OPTIONS,
-                                    SANE_TYPE_INT, SANE_UNIT_NONE, sizeof(SANE_Word), SANE_CAP_SOFT_DETECT,
-                                    SANE_CONSTRAINT_NONE, {nullptr}};
+                                    SANE_TYPE_INT,         SANE_UNIT_NONE,         sizeof(SANE_Word),
+                                    SANE_CAP_SOFT_DETECT,  SANE_CONSTRAINT_NONE,   {nullptr}};
 
 }  // namespace
 
@@ -145,8 +145,8 @@ SANE_Status sane_pagora_get_parameters(SANE_Handle, SANE_Parameters* p) {
   std::lock_guard lock(m);
   if (picture) {
     const int line = picture->width * (picture->rgb ? 3 : 1);
-    *p = SANE_Parameters{picture->rgb ? SANE_FRAME_RGB : SANE_FRAME_GRAY, SANE_TRUE, line, picture->width,
-                         picture->height, 8};
+    *p = SANE_Parameters{
+        picture->rgb ? SANE_FRAME_RGB : SANE_FRAME_GRAY, SANE_TRUE, line, picture->width, picture->height, 8};
   } else {
     *p = SANE_Parameters{SANE_FRAME_GRAY, SANE_TRUE, kSide, kSide, kSide, 8};
   }

@@ -13,17 +13,16 @@ using ipp::lpoptions_with_default;
 using ipp::safe_queue_name;
 
 TEST(JobState, EveryIppStateAndOutsiders) {
-  const std::pair<int, JobState> rows[] = {
-      {3, JobState::Pending},  {4, JobState::Held},    {5, JobState::Processing},
-      {6, JobState::Stopped},  {7, JobState::Canceled}, {8, JobState::Aborted},
-      {9, JobState::Completed}, {0, JobState::Unknown}, {2, JobState::Unknown},
-      {10, JobState::Unknown}, {-1, JobState::Unknown}};
+  const std::pair<int, JobState> rows[] = {{3, JobState::Pending},   {4, JobState::Held},     {5, JobState::Processing},
+                                           {6, JobState::Stopped},   {7, JobState::Canceled}, {8, JobState::Aborted},
+                                           {9, JobState::Completed}, {0, JobState::Unknown},  {2, JobState::Unknown},
+                                           {10, JobState::Unknown},  {-1, JobState::Unknown}};
   for (auto [ipp_state, expected] : rows) EXPECT_EQ(ipp::job_state(ipp_state), expected) << ipp_state;
 }
 
 TEST(Supplies, MarkersKeepOnlyRealPercentages) {
-  const auto s = ipp::supplies_from_markers({"Black", "Cyan", "Magenta", "Yellow", "Waste"},
-                                            {80, -1, -3, 101, 0}, {"#000000", "none", "#FF00FF#00FFFF", "#12"});
+  const auto s = ipp::supplies_from_markers({"Black", "Cyan", "Magenta", "Yellow", "Waste"}, {80, -1, -3, 101, 0},
+                                            {"#000000", "none", "#FF00FF#00FFFF", "#12"});
   ASSERT_TRUE(s);
   ASSERT_EQ(s->size(), 5u);
   EXPECT_EQ((*s)[0], (Supply{"Black", "#000000", 80}));
@@ -36,7 +35,8 @@ TEST(Supplies, MarkersKeepOnlyRealPercentages) {
 
 TEST(Supplies, PrinterSupplyEntries) {
   const auto s = ipp::supplies_from_printer_supply(
-      {"index=1;class=receptacleThatIsFilled;type=wasteToner;unit=percent;maxcapacity=100;level=25;colorantname=unknown;",
+      {"index=1;class=receptacleThatIsFilled;type=wasteToner;unit=percent;maxcapacity=100;level=25;colorantname="
+       "unknown;",
        "index=2;class=supplyThatIsConsumed;type=toner;unit=percent;maxcapacity=100;level=75;colorantname=black;",
        "index=3;class=supplyThatIsConsumed;type=ink;maxcapacity=400;level=100;colorantname=cyan;",
        "index=4;class=supplyThatIsConsumed;type=ink;maxcapacity=100;level=-2;colorantname=magenta;"},
@@ -58,8 +58,10 @@ class LocalTime : public ::testing::Test {
     tzset();
   }
   void TearDown() override {
-    if (saved_) setenv("TZ", saved_->c_str(), 1);
-    else unsetenv("TZ");
+    if (saved_)
+      setenv("TZ", saved_->c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
   std::optional<std::string> saved_;
@@ -69,7 +71,7 @@ TEST_F(LocalTime, JobTimeText) {
   const std::time_t now = 1796991272;  // 2026-12-11 12:14:32 UTC
   const std::pair<std::time_t, const char*> rows[] = {
       {now, "today"},
-      {now - 12 * 3600, "today"},                 // 00:14 the same day
+      {now - 12 * 3600, "today"},                // 00:14 the same day
       {now - 12 * 3600 - 15 * 60, "yesterday"},  // 23:59 the day before
       {now - 36 * 3600, "yesterday"},
       {now - 48 * 3600, "2026-12-09"},
@@ -90,8 +92,8 @@ TEST(QueueNameFromUri, LastSegmentDecoded) {
 TEST(JobId, RoundTripAndRefusals) {
   EXPECT_EQ(ipp::parse_job_id(ipp::job_id_text("Büro-Drucker", 41)), 41);
   EXPECT_EQ(ipp::parse_job_id("7"), 7);
-  for (const char* bad : {"", "Queue-", "Queue-0", "Queue-4x", "Queue-99999999999",
-                          "Queue-2147483648", "Queue- 5", "Queue-+5"})
+  for (const char* bad :
+       {"", "Queue-", "Queue-0", "Queue-4x", "Queue-99999999999", "Queue-2147483648", "Queue- 5", "Queue-+5"})
     EXPECT_FALSE(ipp::parse_job_id(bad)) << bad;
   EXPECT_EQ(ipp::parse_job_id("Queue-2147483647"), 2147483647);
 }

@@ -25,9 +25,9 @@ std::vector<std::string> sorted_names(std::vector<std::string> names) {
 
 TEST(QueueOrder, NaturalCaseInsensitiveWithRawTieBreak) {
   const std::vector<std::string> expected = {
-      "Alpha",      // reads like "alpha": the raw bytes decide, upper case first
+      "Alpha",  // reads like "alpha": the raw bytes decide, upper case first
       "alpha",
-      "Büro",       // non-ASCII letters compare as bytes after the ASCII ones of the same place
+      "Büro",  // non-ASCII letters compare as bytes after the ASCII ones of the same place
       "Printer",
       "Printer_1",
       "Printer_2",  // "printer-2" reads the same
@@ -61,11 +61,11 @@ TEST(JobOrder, ActiveInPrintOrderThenFinishedNewestFirst) {
       {3, S::Aborted, 50, 200, std::nullopt},  // no completion time: its creation counts
       {4, S::Held, 50, 10, std::nullopt},      // oldest, but held: prints last
       {5, S::Pending, 50, 20, std::nullopt},
-      {6, S::Pending, 80, 30, std::nullopt},   // higher priority overtakes
+      {6, S::Pending, 80, 30, std::nullopt},  // higher priority overtakes
       {7, S::Processing, 50, 40, std::nullopt},
       {8, S::Unknown, 50, 500, 500},
-      {9, S::Completed, 50, 60, 300},          // same completion as 2, created later
-      {10, S::Stopped, 50, 5, std::nullopt},   // in progress, stopped mid-job
+      {9, S::Completed, 50, 60, 300},                      // same completion as 2, created later
+      {10, S::Stopped, 50, 5, std::nullopt},               // in progress, stopped mid-job
       {11, S::Completed, 50, std::nullopt, std::nullopt},  // no time at all: oldest
       {12, S::Completed, 50, std::nullopt, std::nullopt},
       {13, S::Pending, 50, 20, std::nullopt},  // same second as 5: submitted after it

@@ -1,7 +1,7 @@
 // Choosing each backend's option values, and turning delivered frames into a
 // PNG and its pixels.
-#include <QImage>
 #include <gtest/gtest.h>
+#include <QImage>
 
 #include <cstring>
 
@@ -76,9 +76,9 @@ TEST(EncodePage, GreyDepths) {
   Frame one_bit{Frame::Kind::Gray, 1, 10, 4, {0b10000000, 0b01000000, 0, 0, 0x00, 0x00, 0, 0}};
   QImage img = decode(encode_page({one_bit}));
   ASSERT_EQ(img.size(), QSize(10, 2));
-  EXPECT_EQ(qGray(img.pixel(0, 0)), 0);    // a set bit is black
+  EXPECT_EQ(qGray(img.pixel(0, 0)), 0);  // a set bit is black
   EXPECT_EQ(qGray(img.pixel(1, 0)), 255);
-  EXPECT_EQ(qGray(img.pixel(9, 0)), 0);    // bit 9 lives in the second byte
+  EXPECT_EQ(qGray(img.pixel(9, 0)), 0);  // bit 9 lives in the second byte
   EXPECT_EQ(qGray(img.pixel(0, 1)), 255);
 
   Frame eight{Frame::Kind::Gray, 8, 3, 3, {0, 128, 255, 10, 20, 30}};
@@ -208,8 +208,10 @@ TEST(EncodePage, MalformedDeliveriesFail) {
       {"zero width", {{Frame::Kind::Gray, 8, 0, 0, {}}}},
       {"depth 4", {{Frame::Kind::Gray, 4, 2, 1, {0xff}}}},
       {"two passes only", {{Frame::Kind::Red, 8, 1, 1, {1}}, {Frame::Kind::Green, 8, 1, 1, {2}}}},
-      {"a pass twice", {{Frame::Kind::Red, 8, 1, 1, {1}}, {Frame::Kind::Red, 8, 1, 1, {2}}, {Frame::Kind::Blue, 8, 1, 1, {3}}}},
-      {"passes of different widths", {{Frame::Kind::Red, 8, 1, 1, {1}}, {Frame::Kind::Green, 8, 2, 2, {2, 2}}, {Frame::Kind::Blue, 8, 1, 1, {3}}}},
+      {"a pass twice",
+       {{Frame::Kind::Red, 8, 1, 1, {1}}, {Frame::Kind::Red, 8, 1, 1, {2}}, {Frame::Kind::Blue, 8, 1, 1, {3}}}},
+      {"passes of different widths",
+       {{Frame::Kind::Red, 8, 1, 1, {1}}, {Frame::Kind::Green, 8, 2, 2, {2, 2}}, {Frame::Kind::Blue, 8, 1, 1, {3}}}},
   };
   for (const Row& r : rows) {
     EXPECT_FALSE(encode_page(r.frames)) << r.why;

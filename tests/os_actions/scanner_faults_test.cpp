@@ -2,9 +2,9 @@
 // the tests' own (fake_sane_backend.cpp) loaded by libsane itself. The cases
 // run in order in one process, as libsane reads its configuration once: the
 // last one leaves the library stuck for good.
-#include <QImage>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <QImage>
 
 #include <algorithm>
 #include <chrono>
@@ -117,7 +117,7 @@ TEST(ScannerFaults, ASlowListingAnswersTheNextCallerWithItsLateList) {
   ASSERT_TRUE(list) << list.error();
   EXPECT_EQ(shown(*list), std::vector<std::string>{"pagora:fake / Pagora Fake Scanner"});
   EXPECT_EQ(calls("get_devices"), listings + 1);  // a new listing was started all the same
-  std::this_thread::sleep_for(1500ms);  // no listing left running for the next case
+  std::this_thread::sleep_for(1500ms);            // no listing left running for the next case
   unsetenv("PAGORA_FAKE_SANE");
 }
 

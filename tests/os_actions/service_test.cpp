@@ -1,10 +1,10 @@
 // The system service against a private cupsd, a virtual IPP Everywhere printer
 // and SANE's test scanner. Cases run in order: the outages come last.
-#include <QImage>
-#include <QImageReader>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <QImage>
+#include <QImageReader>
 
 #include <algorithm>
 #include <chrono>
@@ -58,8 +58,7 @@ std::vector<std::string> job_ids() {
 }
 
 // Prints and answers the new job's id.
-std::string print_and_find(const std::string& path, const std::string& queue, std::uint16_t copies,
-                           bool two_sided) {
+std::string print_and_find(const std::string& path, const std::string& queue, std::uint16_t copies, bool two_sided) {
   const auto before = job_ids();
   auto done = service().print_document(path, queue, copies, two_sided);
   EXPECT_TRUE(done) << done.error();
@@ -107,7 +106,8 @@ TEST(Service, ThreeListsLoad) {
   // Before any job the levels come from the printer itself.
   ASSERT_TRUE(q->supplies);
   ASSERT_FALSE(q->supplies->empty());
-  EXPECT_TRUE(std::any_of(q->supplies->begin(), q->supplies->end(), [](const Supply& s) { return s.level.has_value(); }));
+  EXPECT_TRUE(
+      std::any_of(q->supplies->begin(), q->supplies->end(), [](const Supply& s) { return s.level.has_value(); }));
 
   auto js = service().jobs();
   ASSERT_TRUE(js) << js.error();
@@ -139,8 +139,8 @@ TEST(Service, PrintReachesThePrinterWithCopiesAndSides) {
   // After a job the service has its own marker levels from the printer.
   auto q = queue_named(kQueue);
   ASSERT_TRUE(q && q->supplies);
-  const std::vector<Supply> expected = {{"Black", "#000000", 80}, {"Cyan", "#00ffff", 64},
-                                        {"Magenta", "#ff00ff", 15}, {"Yellow", "#ffff00", 42}};
+  const std::vector<Supply> expected = {
+      {"Black", "#000000", 80}, {"Cyan", "#00ffff", 64}, {"Magenta", "#ff00ff", 15}, {"Yellow", "#ffff00", 42}};
   EXPECT_EQ(*q->supplies, expected);
 }
 
@@ -291,7 +291,10 @@ TEST(Scan, EveryResolutionAndColourMode) {
       EXPECT_NEAR(img.height(), 297.0 / 25.4 * dpi, 1.0) << dpi << "/" << int(mode);
       switch (mode) {
         case 0: EXPECT_FALSE(img.allGray()) << dpi; break;
-        case 1: EXPECT_TRUE(img.isGrayscale()) << dpi; EXPECT_EQ(img.depth(), 8) << dpi; break;
+        case 1:
+          EXPECT_TRUE(img.isGrayscale()) << dpi;
+          EXPECT_EQ(img.depth(), 8) << dpi;
+          break;
         case 2: EXPECT_EQ(img.depth(), 1) << dpi; break;
       }
       // The pixels handed with the file are what the program's codec makes of it.

@@ -61,7 +61,8 @@ TEST(WatchedCall, OutcomesWithinBoundedTime) {
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     const auto t0 = Clock::now();
     auto result = run_watched<int>(
-        lock, [row = r, cancelled](Watch& w) { return device_read(w, row.chunks, row.every, row.cancellable, cancelled); },
+        lock,
+        [row = r, cancelled](Watch& w) { return device_read(w, row.chunks, row.every, row.cancellable, cancelled); },
         limits, "read", "vimo-test-read");
     const auto took = Clock::now() - t0;
     EXPECT_EQ(result.has_value(), r.ok) << r.why;
@@ -79,8 +80,12 @@ TEST(WatchedCall, BusyDeviceFailsAndAbandonedWorkNeverStarts) {
   std::atomic<bool> ran{false};
   const auto t0 = Clock::now();
   auto result = run_watched<int>(
-      lock, [&ran](Watch&) -> Result<int> { ran = true; return 1; }, WatchLimits{100ms, 100ms}, "scan",
-      "vimo-test-scan");
+      lock,
+      [&ran](Watch&) -> Result<int> {
+        ran = true;
+        return 1;
+      },
+      WatchLimits{100ms, 100ms}, "scan", "vimo-test-scan");
   EXPECT_FALSE(result);
   EXPECT_LT(Clock::now() - t0, 1s);
   lock.release();
@@ -123,7 +128,12 @@ TEST(WatchedCall, ACancelThatNeverReturnsIsAbandonedAndTheLockRefusesAtOnce) {
   std::atomic<bool> ran{false};
   const auto t1 = Clock::now();
   auto next = run_watched<int>(
-      lock, [&ran](Watch&) -> Result<int> { ran = true; return 1; }, WatchLimits{5s, 1s}, "scan", "vimo-scan-page");
+      lock,
+      [&ran](Watch&) -> Result<int> {
+        ran = true;
+        return 1;
+      },
+      WatchLimits{5s, 1s}, "scan", "vimo-scan-page");
   EXPECT_FALSE(next);
   EXPECT_LT(Clock::now() - t1, 1s);  // refused at once, not after the 5 s stall limit
   EXPECT_FALSE(ran);

@@ -37,8 +37,12 @@ TEST(AppendReal, ShortestFixedNotation) {
 }
 
 TEST(AppendReal, ReadsBackToTheSameDouble) {
-  const double values[] = {806.0 / 3508 * 2480, (595 - 806.0 / 3508 * 2480) * 0.5, 559.0 / 7 * 7,
-                           std::numeric_limits<double>::min(), std::numeric_limits<double>::max(), 123.456e-3};
+  const double values[] = {806.0 / 3508 * 2480,
+                           (595 - 806.0 / 3508 * 2480) * 0.5,
+                           559.0 / 7 * 7,
+                           std::numeric_limits<double>::min(),
+                           std::numeric_limits<double>::max(),
+                           123.456e-3};
   for (const double v : values) {
     const std::string s = real(v);
     EXPECT_EQ(s.find_first_of("eE"), std::string::npos) << s;

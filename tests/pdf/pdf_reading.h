@@ -29,9 +29,9 @@ inline std::uint64_t parse_number(std::string_view s) {
 
 struct Layout {
   std::uint64_t startxref = 0;
-  std::uint64_t size = 0;                // /Size of the trailer
-  std::uint64_t root = 0;                // /Root of the trailer
-  std::vector<std::uint64_t> offsets;    // offsets[n - 1] is object n's
+  std::uint64_t size = 0;              // /Size of the trailer
+  std::uint64_t root = 0;              // /Root of the trailer
+  std::vector<std::uint64_t> offsets;  // offsets[n - 1] is object n's
 };
 
 // Reads the trailer and cross-reference table; records test failures for
@@ -114,10 +114,10 @@ inline Stream stream(const std::string& obj) {
 // its baseline, as wide as its advance and as high as the font's ascender
 // and descender.
 struct TextRun {
-  std::string text;  // bytes as shown, escapes undone
-  int mode = -1;     // rendering mode
-  double size = 0;   // points
-  double scale = 100;  // horizontal scaling, percent
+  std::string text;     // bytes as shown, escapes undone
+  int mode = -1;        // rendering mode
+  double size = 0;      // points
+  double scale = 100;   // horizontal scaling, percent
   double x = 0, y = 0;  // start of the baseline
 
   double width() const {
@@ -158,7 +158,8 @@ inline std::vector<TextRun> text_runs(const std::string& content) {
       continue;
     }
     std::size_t end = i;
-    while (end < content.size() && !std::isspace(static_cast<unsigned char>(content[end])) && content[end] != '(') ++end;
+    while (end < content.size() && !std::isspace(static_cast<unsigned char>(content[end])) && content[end] != '(')
+      ++end;
     const std::string token = content.substr(i, end - i);
     i = end;
     char* parsed_end = nullptr;

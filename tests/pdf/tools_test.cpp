@@ -32,7 +32,8 @@ class PdfTools : public ::testing::Test {
   static std::string save(const std::string& name, const std::vector<PdfPage>& pages, bool visible_text = false) {
     const auto bytes = write_searchable_pdf(pages, {zlib_level6(), 0, visible_text});
     const std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
   }
 
@@ -54,7 +55,8 @@ void expect_qpdf_accepts(const std::string& path) {
 
 TEST_F(PdfTools, QpdfAcceptsEveryKindOfDocument) {
   std::vector<PdfPage> twenty;
-  for (std::uint32_t k = 0; k < 20; ++k) twenty.push_back(page(50 + 37 * k, 80 + 11 * k, "Page " + std::to_string(k + 1)));
+  for (std::uint32_t k = 0; k < 20; ++k)
+    twenty.push_back(page(50 + 37 * k, 80 + 11 * k, "Page " + std::to_string(k + 1)));
   const std::string every_special =
       std::string("( ) \\ (( )) \\\\ \\( trailing\\ \n line\r\n crlf \t tab ", 50) + std::string(1, '\0') +
       " nul \x7F del \u0085 \u00A0 nbsp \u00E9\u00FC\u00DF \u2013\u2014\u2018\u2019\u201C\u201D\u2022\u2026 "
@@ -83,8 +85,8 @@ TEST_F(PdfTools, PdftotextFindsEachPagesText) {
   std::vector<PdfPage> pages;
   for (const auto& t : texts) pages.push_back(page(120, 160, t));
   const std::string path = save("text.pdf", pages);
-  const std::vector<std::string> expected = {"First page about invoices", "Zweite Seite: caf\u00E9 \u00FCber na\u00EFve",
-                                             "Third (page) \\ with \u2014 dash"};
+  const std::vector<std::string> expected = {
+      "First page about invoices", "Zweite Seite: caf\u00E9 \u00FCber na\u00EFve", "Third (page) \\ with \u2014 dash"};
   for (std::size_t k = 0; k < pages.size(); ++k) {
     const std::string n = std::to_string(k + 1);
     const Outcome r = run("pdftotext -enc UTF-8 -f " + n + " -l " + n + " '" + path + "' -");
@@ -268,7 +270,8 @@ TEST_F(PdfTools, PdftotextFindsEachWordAtItsBoxInReadingOrder) {
 TEST_F(PdfTools, TextWithoutWordsIsFoundWhole) {
   std::string lines, one_line;
   for (int k = 0; one_line.size() < 2000; ++k) one_line += "word" + std::to_string(k) + " ";
-  for (int k = 0; lines.size() < 2000; ++k) lines += (k % 9 == 8 ? "line" : "text") + std::to_string(k) + (k % 9 == 8 ? "\n" : " ");
+  for (int k = 0; lines.size() < 2000; ++k)
+    lines += (k % 9 == 8 ? "line" : "text") + std::to_string(k) + (k % 9 == 8 ? "\n" : " ");
   for (const std::string& text : {lines, one_line}) {
     SCOPED_TRACE(text.substr(0, 40));
     const std::string path = save("fallback.pdf", {page(2480, 3508, text)});

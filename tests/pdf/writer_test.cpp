@@ -137,7 +137,8 @@ TEST(WriterLayout, A4ScanGivesSixObjectsAndEveryOffsetLandsOnItsObject) {
   EXPECT_TRUE(object(file, l, 3).starts_with("<< /Length "));
   EXPECT_EQ(object(file, l, 6), "<< /Type /Catalog /Pages 2 0 R >>");
   // Fills the 559-point width; 559 / 2480 × 3508 high, centred vertically.
-  EXPECT_TRUE(stream(object(file, l, 4)).data.starts_with("q 559 0 0 790.7145161290323 18 25.642741935483855 cm /Im0 Do Q\n"))
+  EXPECT_TRUE(
+      stream(object(file, l, 4)).data.starts_with("q 559 0 0 790.7145161290323 18 25.642741935483855 cm /Im0 Do Q\n"))
       << stream(object(file, l, 4)).data;
 }
 
@@ -151,10 +152,11 @@ TEST(WriterLayout, ThreePagesNumberedInTriplesWithCatalogLast) {
     const int image = 3 * k + 3;
     EXPECT_TRUE(object(file, l, image).find("/Subtype /Image") != std::string::npos) << "object " << image;
     EXPECT_TRUE(stream(object(file, l, image + 1)).data.starts_with("q ")) << "object " << image + 1;
-    EXPECT_EQ(object(file, l, image + 2),
-              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 1 0 R >> /XObject << /Im" +
-                  std::to_string(k) + " " + std::to_string(image) + " 0 R >> >> /Contents " +
-                  std::to_string(image + 1) + " 0 R >>");
+    EXPECT_EQ(
+        object(file, l, image + 2),
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 1 0 R >> /XObject << /Im" +
+            std::to_string(k) + " " + std::to_string(image) + " 0 R >> >> /Contents " + std::to_string(image + 1) +
+            " 0 R >>");
   }
 }
 
@@ -166,8 +168,9 @@ TEST(WriterLayout, ImagesDecompressToThePagePixels) {
   ASSERT_NE(d, nullptr);
   for (std::size_t k = 0; k < pages.size(); ++k) {
     const auto image = stream(object(file, l, 3 * k + 3));
-    EXPECT_EQ(image.dict, "<< /Length " + std::to_string(image.data.size()) + " /Type /XObject /Subtype /Image /Width " +
-                              std::to_string(pages[k].width) + " /Height " + std::to_string(pages[k].height) +
+    EXPECT_EQ(image.dict, "<< /Length " + std::to_string(image.data.size()) +
+                              " /Type /XObject /Subtype /Image /Width " + std::to_string(pages[k].width) + " /Height " +
+                              std::to_string(pages[k].height) +
                               " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode >>");
     // Deflate with a 32 KiB window, flagged as the default level (6).
     ASSERT_GE(image.data.size(), 2u);
@@ -189,9 +192,9 @@ TEST(WriterPlacement, ImageFittedAndCentred) {
     std::uint32_t width, height;
     const char* line;
   } cases[] = {
-      {100, 100, "q 559 0 0 559 18 141.5 cm /Im0 Do Q\n"},   // small scans are enlarged
-      {559, 806, "q 559 0 0 806 18 18 cm /Im0 Do Q\n"},      // exactly the fitting area
-      {1118, 100, "q 559 0 0 50 18 396 cm /Im0 Do Q\n"},     // wide: fills the width
+      {100, 100, "q 559 0 0 559 18 141.5 cm /Im0 Do Q\n"},     // small scans are enlarged
+      {559, 806, "q 559 0 0 806 18 18 cm /Im0 Do Q\n"},        // exactly the fitting area
+      {1118, 100, "q 559 0 0 50 18 396 cm /Im0 Do Q\n"},       // wide: fills the width
       {1, 1000, "q 0.806 0 0 806 297.097 18 cm /Im0 Do Q\n"},  // tall: fills the height
   };
   for (const auto& c : cases) {
@@ -252,7 +255,8 @@ TEST(WriterText, TextWithoutWordsIsSetLineByLineFromTheTopOfTheImage) {
       {"line feed, carriage return and both end a line", "one\ntwo\r\nthree\rfour",
        line(first.c_str(), "one") + line(second.c_str(), "two") + line(third.c_str(), "three") +
            line(fourth.c_str(), "four")},
-      {"blank lines keep their place", "first\n\n \t\nlast", line(first.c_str(), "first") + line(fourth.c_str(), "last")},
+      {"blank lines keep their place", "first\n\n \t\nlast",
+       line(first.c_str(), "first") + line(fourth.c_str(), "last")},
       {"latin letters and dashes", "\u00E9 \u00FC \u2014 \u20AC \u4E2D", line(first.c_str(), "\xE9 \xFC \x97 ? ?")},
       {"tab and no-break space", "a\tb\u00A0c", line(first.c_str(), "a b c")},
   };
@@ -311,7 +315,8 @@ TEST(WriterText, LinesTooLongOrTooManyAreFittedIntoTheImage) {
     EXPECT_EQ(joined, c.joined);
   }
   // Squeezed to the image's width, never beyond it.
-  const auto runs = testing::text_runs(content_of_first_page(write({solid_page(400, 100, a_bit_too_wide + a_bit_too_wide)})));
+  const auto runs =
+      testing::text_runs(content_of_first_page(write({solid_page(400, 100, a_bit_too_wide + a_bit_too_wide)})));
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_LE(runs[0].width(), 559);
   EXPECT_GT(runs[0].width(), 558.8);
@@ -348,8 +353,8 @@ TEST(WriterWords, EachWordCoversItsBoxOnItsLinesBaseline) {
     std::size_t run;
     double left, right, line_top, line_bottom;  // points
   } expected[] = {
-      {0, 118, 168, 624, 604},  {2, 178, 223, 624, 604},  // line 0 spans pixel rows 200..220
-      {3, 118, 178, 584, 562},  {5, 188, 218, 584, 562}, {7, 228, 276, 584, 562},  // rows 240..262
+      {0, 118, 168, 624, 604}, {2, 178, 223, 624, 604},                           // line 0 spans pixel rows 200..220
+      {3, 118, 178, 584, 562}, {5, 188, 218, 584, 562}, {7, 228, 276, 584, 562},  // rows 240..262
   };
   constexpr double tolerance = 0.005;  // coordinates are written to 0.001 point
   for (const auto& e : expected) {
@@ -462,8 +467,9 @@ TEST(WriterCompressor, FailedCompressionKeepsThePixelsUncompressed) {
   const std::string file = as_string(write_searchable_pdf(pages, {failing, 1}));
   const Layout l = read_layout(file);
   const auto image = stream(object(file, l, 3));
-  EXPECT_EQ(image.dict, "<< /Length 60 /Type /XObject /Subtype /Image /Width 5 /Height 4 /ColorSpace /DeviceRGB "
-                        "/BitsPerComponent 8 >>");
+  EXPECT_EQ(image.dict,
+            "<< /Length 60 /Type /XObject /Subtype /Image /Width 5 /Height 4 /ColorSpace /DeviceRGB "
+            "/BitsPerComponent 8 >>");
   EXPECT_EQ(image.data, std::string(page.rgb.begin(), page.rgb.end()));
 }
 

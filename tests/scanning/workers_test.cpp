@@ -203,8 +203,8 @@ TEST_F(Capture, PixelsHandedWithTheBytesAreTakenAsTheyAreAndChecked) {
   EXPECT_EQ(recognizer.sizes(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{5, 3}}));
 
   // Too few pixels for the size they claim, or no size: no page.
-  for (const auto& short_pixels : {printing::RgbaPixels{5, 3, std::vector<std::uint8_t>(5 * 3 * 4 - 1)},
-                                   printing::RgbaPixels{0, 3, {}}}) {
+  for (const auto& short_pixels :
+       {printing::RgbaPixels{5, 3, std::vector<std::uint8_t>(5 * 3 * 4 - 1)}, printing::RgbaPixels{0, 3, {}}}) {
     printing.scan_pixels = short_pixels;
     EXPECT_FALSE(capture(file).result) << short_pixels.width << "x" << short_pixels.height;
   }
@@ -242,7 +242,8 @@ TEST(Recognition, ReadsThePageInItsLanguageAndCarriesItsIdentity) {
   const std::string failed = "Text could not be recognized on this page.";
   const std::vector<Case> cases = {
       {"Spanish", words({"Hola"}), "spa", msg::Recognized{.text = "Hola", .status = "Recognized 1 words."}},
-      {"German", ocr::OcrResult{}, "deu", msg::Recognized{.text = std::nullopt, .status = "No text was found on this page."}},
+      {"German", ocr::OcrResult{}, "deu",
+       msg::Recognized{.text = std::nullopt, .status = "No text was found on this page."}},
       {"French", std::unexpected(ocr::OcrError::engine_missing()), "fra", std::unexpected(failed)},
       {"Klingon", std::unexpected(ocr::OcrError::engine_failed("exit 1")), "eng", std::unexpected(failed)},
   };

@@ -69,7 +69,7 @@ TEST(PrintScreen, Sections) {
   PrintScreen s;
   const auto [page, scrolled] = outline(*s.build());
   EXPECT_EQ(page, (std::vector<std::string>{"column Pagora", "space 16", "Scrollable", "space 8", "Divider", "space 12",
-                                             "row: flex button Cancel button Print"}));
+                                            "row: flex button Cancel button Print"}));
   EXPECT_EQ(scrolled, (std::vector<std::string>{
                           "wrapping row: [min 260 card Travel itinerary.pdf] [min 260 card Printing options] "
                           "[min 260 card Printer]",
@@ -166,9 +166,8 @@ TEST(PrintScreen, OptionsAreBoundToTheRootsCells) {
   EXPECT_EQ(s.copies->get(), 4.0);
   EXPECT_TRUE(s.two_sided->get());
   const auto options = vimo_ui::testing::texts(*find_all<vimo_ui::Card>(*screen).at(1));
-  EXPECT_EQ(options,
-            (std::vector<std::string>{"Printing options", "Copies", "Number of copies", "Print on both sides",
-                                      "Print on both sides"}));
+  EXPECT_EQ(options, (std::vector<std::string>{"Printing options", "Copies", "Number of copies", "Print on both sides",
+                                               "Print on both sides"}));
 }
 
 TEST(PrintScreen, PrinterChoice) {

@@ -32,85 +32,85 @@ std::vector<std::uint8_t> rendered;
 // libsane reads its configuration once per process: one scanner for every
 // test, whose page is the rendered article, written as a PPM file.
 class ArticleScanner : public ::testing::Environment {
-public:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pagora-article-scan-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        const QImage page = ocr_test::rendered_article(a4_width, a4_height, 0.0);
-        ASSERT_EQ(page.format(), QImage::Format_RGBA8888);
-        std::ofstream ppm(dir_ / "page.ppm", std::ios::binary);
-        ppm << "P6\n" << a4_width << " " << a4_height << "\n255\n";
-        for (int y = 0; y < page.height(); ++y) {
-            const uchar* row = page.constScanLine(y);
-            rendered.insert(rendered.end(), row, row + page.width() * 4);
-            for (int x = 0; x < page.width(); ++x) ppm.write(reinterpret_cast<const char*>(row + x * 4), 3);
-        }
-        ASSERT_TRUE(ppm.flush());
-
-        std::ofstream(dir_ / "dll.conf") << "pagora\n";
-        setenv("SANE_CONFIG_DIR", dir_.c_str(), 1);
-        // libsane's dll backend looks for backends along this path first.
-        setenv("LD_LIBRARY_PATH", PAGORA_FAKE_SANE_DIR, 1);
-        setenv("PAGORA_FAKE_SANE", "file", 1);
-        setenv("PAGORA_FAKE_SANE_FILE", (dir_ / "page.ppm").c_str(), 1);
-        // No print service: the root's refresh lists the scanner and fails
-        // the print lists at once.
-        setenv("CUPS_SERVER", (dir_ / "no-print-service").c_str(), 1);
+ public:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "pagora-article-scan-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    const QImage page = ocr_test::rendered_article(a4_width, a4_height, 0.0);
+    ASSERT_EQ(page.format(), QImage::Format_RGBA8888);
+    std::ofstream ppm(dir_ / "page.ppm", std::ios::binary);
+    ppm << "P6\n" << a4_width << " " << a4_height << "\n255\n";
+    for (int y = 0; y < page.height(); ++y) {
+      const uchar* row = page.constScanLine(y);
+      rendered.insert(rendered.end(), row, row + page.width() * 4);
+      for (int x = 0; x < page.width(); ++x) ppm.write(reinterpret_cast<const char*>(row + x * 4), 3);
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    ASSERT_TRUE(ppm.flush());
 
-private:
-    fs::path dir_;
+    std::ofstream(dir_ / "dll.conf") << "pagora\n";
+    setenv("SANE_CONFIG_DIR", dir_.c_str(), 1);
+    // libsane's dll backend looks for backends along this path first.
+    setenv("LD_LIBRARY_PATH", PAGORA_FAKE_SANE_DIR, 1);
+    setenv("PAGORA_FAKE_SANE", "file", 1);
+    setenv("PAGORA_FAKE_SANE_FILE", (dir_ / "page.ppm").c_str(), 1);
+    // No print service: the root's refresh lists the scanner and fails
+    // the print lists at once.
+    setenv("CUPS_SERVER", (dir_ / "no-print-service").c_str(), 1);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+ private:
+  fs::path dir_;
 };
 
 [[maybe_unused]] const auto* registered = ::testing::AddGlobalTestEnvironment(new ArticleScanner);
 
 TEST_F(LiveScanning, TheSavedPageHoldsItsWordsWhereTheyStandUntilItIsTurned) {
-    ASSERT_TRUE(until([&] { return app->snapshot.has_value(); }));
-    send(msg::ShowScan{});
-    send(msg::SelectScanner{"pagora:fake"});
-    ASSERT_TRUE(scan());
-    const ScanPage page = app->scan_pages[0];
-    ASSERT_EQ(page.width, std::uint32_t(a4_width));
-    ASSERT_EQ(page.height, std::uint32_t(a4_height));
-    EXPECT_TRUE(*page.pixels == rendered) << "the scanned pixels are the page delivered";
-    ASSERT_TRUE(page.words) << page.status;
-    EXPECT_GE(page.words->size(), 280u) << "the engine should read most of the page's 304 words";
-    EXPECT_EQ(page.status, fmt::format("Recognized {} words.", page.words->size()));
+  ASSERT_TRUE(until([&] { return app->snapshot.has_value(); }));
+  send(msg::ShowScan{});
+  send(msg::SelectScanner{"pagora:fake"});
+  ASSERT_TRUE(scan());
+  const ScanPage page = app->scan_pages[0];
+  ASSERT_EQ(page.width, std::uint32_t(a4_width));
+  ASSERT_EQ(page.height, std::uint32_t(a4_height));
+  EXPECT_TRUE(*page.pixels == rendered) << "the scanned pixels are the page delivered";
+  ASSERT_TRUE(page.words) << page.status;
+  EXPECT_GE(page.words->size(), 280u) << "the engine should read most of the page's 304 words";
+  EXPECT_EQ(page.status, fmt::format("Recognized {} words.", page.words->size()));
 
-    send(msg::SaveScannedDocument{});
-    ASSERT_TRUE(save(dir.path / "scan", "Scanned document saved"));
-    const std::string saved = (dir.path / "scan.pdf").string();
-    const auto check = run("qpdf --check '" + saved + "'");
-    EXPECT_EQ(check.status, 0) << check.out;
-    const Measure m = measure(saved, places_of(*page.words), ours);
-    std::cout << "saved page: " << m << "\n";
-    EXPECT_GE(m.found_share(), 0.99);
-    EXPECT_EQ(m.glued, 0u);
-    EXPECT_EQ(m.placed, m.compared);
-    EXPECT_GE(m.compared * 100, m.recognised * 99) << "pdftotext -bbox found too few of the words";
+  send(msg::SaveScannedDocument{});
+  ASSERT_TRUE(save(dir.path / "scan", "Scanned document saved"));
+  const std::string saved = (dir.path / "scan.pdf").string();
+  const auto check = run("qpdf --check '" + saved + "'");
+  EXPECT_EQ(check.status, 0) << check.out;
+  const Measure m = measure(saved, places_of(*page.words), ours);
+  std::cout << "saved page: " << m << "\n";
+  EXPECT_GE(m.found_share(), 0.99);
+  EXPECT_EQ(m.glued, 0u);
+  EXPECT_EQ(m.placed, m.compared);
+  EXPECT_GE(m.compared * 100, m.recognised * 99) << "pdftotext -bbox found too few of the words";
 
-    send(msg::RotatePage{});
-    ASSERT_FALSE(app->notice) << app->notice->body;
-    ASSERT_TRUE(app->scan_pages[0].text_stale);
-    send(msg::SaveScannedDocument{});
-    ASSERT_TRUE(save(dir.path / "turned", "Scanned document saved"));
-    const std::string turned = (dir.path / "turned.pdf").string();
-    const auto turned_check = run("qpdf --check '" + turned + "'");
-    EXPECT_EQ(turned_check.status, 0) << turned_check.out;
-    EXPECT_EQ(image_sizes(turned), std::vector<std::string>{fmt::format("{}x{}", a4_height, a4_width)});
-    EXPECT_EQ(split_words(extracted_text(turned, 1)), std::vector<std::string>{});
-    EXPECT_TRUE(found_words(turned, 1).empty());
+  send(msg::RotatePage{});
+  ASSERT_FALSE(app->notice) << app->notice->body;
+  ASSERT_TRUE(app->scan_pages[0].text_stale);
+  send(msg::SaveScannedDocument{});
+  ASSERT_TRUE(save(dir.path / "turned", "Scanned document saved"));
+  const std::string turned = (dir.path / "turned.pdf").string();
+  const auto turned_check = run("qpdf --check '" + turned + "'");
+  EXPECT_EQ(turned_check.status, 0) << turned_check.out;
+  EXPECT_EQ(image_sizes(turned), std::vector<std::string>{fmt::format("{}x{}", a4_height, a4_width)});
+  EXPECT_EQ(split_words(extracted_text(turned, 1)), std::vector<std::string>{});
+  EXPECT_TRUE(found_words(turned, 1).empty());
 }
 
 }  // namespace
 }  // namespace pagora::testing
 
 int main(int argc, char** argv) {
-    // Fonts need a GUI application; no display is needed to paint into images.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+  // Fonts need a GUI application; no display is needed to paint into images.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
 }

@@ -132,8 +132,7 @@ TEST_F(AutomationTest, AnArgumentThatIsNotOneJsonStringFailsWithTheReadersReason
   settle();
   EXPECT_EQ(screen_name(*app->view), "loading");
   EXPECT_EQ(rig.workers->names, std::vector<std::string>{std::string(service::kRefreshWorker)});
-  EXPECT_EQ(invoke(1, "pagora.operation", "5"),
-            "invalid Pagora operation: expected a JSON string, found number");
+  EXPECT_EQ(invoke(1, "pagora.operation", "5"), "invalid Pagora operation: expected a JSON string, found number");
 }
 
 TEST(AutomationOperations, OnlyTheFirstNulSplitsAndNothingIsTrimmed) {
@@ -197,8 +196,8 @@ TEST_F(AutomationTest, ChildrenFollowTheSnapshotWithThePerItemRules) {
   auto named = job("Office-12", JobState::Pending);
   named.document_name = "Travel plan.pdf";
   load({queue("Office_Laser-2", true), paused, accepting_but_paused},
-       {job("Office-7", JobState::Stopped), named, job("plain", JobState::Completed),
-        job("x-3", JobState::Aborted), job("y-4", JobState::Unknown)},
+       {job("Office-7", JobState::Stopped), named, job("plain", JobState::Completed), job("x-3", JobState::Aborted),
+        job("y-4", JobState::Unknown)},
        {{"test:0", "Flatbed"}});
   const auto list = app->resources();
   ASSERT_EQ(list.size(), 1u);
@@ -228,8 +227,8 @@ TEST_F(AutomationTest, ChildrenFollowTheSnapshotWithThePerItemRules) {
   EXPECT_EQ(actions(c[4]), (std::vector<std::string>{"open-queue | Open queue | 2 | queue",
                                                      "cancel | Cancel document | 1 | cancel|Office-12"}));
   EXPECT_EQ(actions(c[5]), std::vector<std::string>{"open-queue | Open queue | 2 | queue"});
-  EXPECT_EQ(actions(c[6]), (std::vector<std::string>{"open-queue | Open queue | 2 | queue",
-                                                     "retry | Print again | 1 | retry|x-3"}));
+  EXPECT_EQ(actions(c[6]),
+            (std::vector<std::string>{"open-queue | Open queue | 2 | queue", "retry | Print again | 1 | retry|x-3"}));
   EXPECT_EQ(actions(c[7]), std::vector<std::string>{"open-queue | Open queue | 2 | queue"});
   EXPECT_EQ(actions(c[8]), std::vector<std::string>{"scan | Scan a document | 2 | scan-device|test:0"});
 

@@ -88,27 +88,25 @@ TEST(ControlIds, EveryScreenOffersExactlyTheIdsOfTheVocabulary) {
   };
   std::vector<Screen> table;
   table.push_back({"loading", screens::loading_screen(), {"pagora.add B navigate", "pagora.print B navigate"}});
-  table.push_back({"first run",
-                   screens::first_run_screen(),
-                   {"pagora.add B navigate", "pagora.print B navigate", "pagora.add.first B navigate",
-                    "pagora.help B navigate"}});
-  table.push_back({"partial failure",
-                   screens::partial_failure_card({"printers"}, sender),
-                   {"pagora.service.retry B perform"}});
-  table.push_back({"dashboard",
-                   screens::dashboard_screen(full, no_notice, sender),
-                   {"pagora.add B perform", "pagora.print B perform", "pagora.refresh B perform",
-                    "pagora.device.open.{} B perform", "pagora.queue B perform", "pagora.job.cancel B perform",
-                    "pagora.scan.open B perform", "pagora.history.open B perform",
-                    "pagora.diagnostics.open B perform"}});
-  table.push_back({"dashboard without printers",
-                   screens::dashboard_screen(ServiceSnapshot{std::vector<printing::PrinterQueue>{},
-                                                             std::vector<printing::PrintJob>{},
-                                                             std::vector<printing::Scanner>{}},
-                                             no_notice, sender),
-                   {"pagora.add B perform", "pagora.print B perform", "pagora.refresh B perform",
-                    "pagora.discover.empty B perform", "pagora.history.open B perform",
-                    "pagora.diagnostics.open B perform"}});
+  table.push_back(
+      {"first run",
+       screens::first_run_screen(),
+       {"pagora.add B navigate", "pagora.print B navigate", "pagora.add.first B navigate", "pagora.help B navigate"}});
+  table.push_back(
+      {"partial failure", screens::partial_failure_card({"printers"}, sender), {"pagora.service.retry B perform"}});
+  table.push_back(
+      {"dashboard",
+       screens::dashboard_screen(full, no_notice, sender),
+       {"pagora.add B perform", "pagora.print B perform", "pagora.refresh B perform", "pagora.device.open.{} B perform",
+        "pagora.queue B perform", "pagora.job.cancel B perform", "pagora.scan.open B perform",
+        "pagora.history.open B perform", "pagora.diagnostics.open B perform"}});
+  table.push_back(
+      {"dashboard without printers",
+       screens::dashboard_screen(ServiceSnapshot{std::vector<printing::PrinterQueue>{},
+                                                 std::vector<printing::PrintJob>{}, std::vector<printing::Scanner>{}},
+                                 no_notice, sender),
+       {"pagora.add B perform", "pagora.print B perform", "pagora.refresh B perform", "pagora.discover.empty B perform",
+        "pagora.history.open B perform", "pagora.diagnostics.open B perform"}});
   table.push_back({"queue",
                    screens::queue_screen(full, std::nullopt, no_notice, sender),
                    {"pagora.back B perform", "pagora.job.cancel B perform", "pagora.job.retry B perform"}});
@@ -125,45 +123,48 @@ TEST(ControlIds, EveryScreenOffersExactlyTheIdsOfTheVocabulary) {
   table.push_back({"discovery, found",
                    screens::discovery_screen(found, sender),
                    {"pagora.back B perform", "pagora.discover.add.{} B perform"}});
-  table.push_back({"discovery, none", screens::discovery_screen(none, sender),
+  table.push_back({"discovery, none",
+                   screens::discovery_screen(none, sender),
                    {"pagora.back B perform", "pagora.discover.retry B perform"}});
-  table.push_back({"discovery, failed", screens::discovery_screen(search_failed, sender),
+  table.push_back({"discovery, failed",
+                   screens::discovery_screen(search_failed, sender),
                    {"pagora.back B perform", "pagora.discover.retry B perform"}});
   table.push_back({"device help",
                    screens::diagnostics_screen(full, sender),
                    {"pagora.back B perform", "pagora.diagnostics.refresh B perform",
                     "pagora.diagnostics.device B perform", "pagora.diagnostics.scan B perform"}});
-  table.push_back({"device help, failing",
-                   screens::diagnostics_screen(failing, sender),
-                   {"pagora.back B perform", "pagora.service.retry B perform", "pagora.diagnostics.refresh B perform"}});
-  table.push_back({"print",
-                   screens::print_screen({full, "/tmp/a.pdf", preview, "Office", vimo_ui::local_state(1.0),
-                                          vimo_ui::local_state(false)},
-                                         sender),
-                   {"pagora.back B perform", "pagora.print.printer D", "pagora.print.copies N",
-                    "pagora.print.cancel B perform", "pagora.print.submit B perform"}});
-  table.push_back({"scan, capture",
-                   scan(no_page, 0, 0),
-                   {"pagora.back B perform", "pagora.scan.device B perform", "pagora.scan.resolution.select S navigate",
-                    "pagora.scan.color.select S navigate", "pagora.scan.source.select S navigate",
-                    "pagora.scan.language.select S navigate", "pagora.scan.cancel B perform",
-                    "pagora.scan.start B perform"}});
+  table.push_back(
+      {"device help, failing",
+       screens::diagnostics_screen(failing, sender),
+       {"pagora.back B perform", "pagora.service.retry B perform", "pagora.diagnostics.refresh B perform"}});
+  table.push_back(
+      {"print",
+       screens::print_screen(
+           {full, "/tmp/a.pdf", preview, "Office", vimo_ui::local_state(1.0), vimo_ui::local_state(false)}, sender),
+       {"pagora.back B perform", "pagora.print.printer D", "pagora.print.copies N", "pagora.print.cancel B perform",
+        "pagora.print.submit B perform"}});
+  table.push_back(
+      {"scan, capture",
+       scan(no_page, 0, 0),
+       {"pagora.back B perform", "pagora.scan.device B perform", "pagora.scan.resolution.select S navigate",
+        "pagora.scan.color.select S navigate", "pagora.scan.source.select S navigate",
+        "pagora.scan.language.select S navigate", "pagora.scan.cancel B perform", "pagora.scan.start B perform"}});
   // The first of two pages, with its text: nothing earlier, nothing to recognise.
-  table.push_back({"scan, review first",
-                   scan(page, 0, 2),
-                   {"pagora.back B perform", "pagora.scan.save-document B perform", "pagora.scan.again B perform",
-                    "pagora.scan.rotate B perform", "pagora.scan.apply-crop B perform",
-                    "pagora.scan.copy-text B perform", "pagora.scan.next B perform",
-                    "pagora.scan.move-later B perform", "pagora.scan.delete-page B perform",
-                    "pagora.scan.save-page B perform", "pagora.scan.done B perform"}});
+  table.push_back(
+      {"scan, review first",
+       scan(page, 0, 2),
+       {"pagora.back B perform", "pagora.scan.save-document B perform", "pagora.scan.again B perform",
+        "pagora.scan.rotate B perform", "pagora.scan.apply-crop B perform", "pagora.scan.copy-text B perform",
+        "pagora.scan.next B perform", "pagora.scan.move-later B perform", "pagora.scan.delete-page B perform",
+        "pagora.scan.save-page B perform", "pagora.scan.done B perform"}});
   // The second, its text out of date: nothing later, nothing to copy.
-  table.push_back({"scan, review second stale",
-                   scan(stale, 1, 2),
-                   {"pagora.back B perform", "pagora.scan.save-document B perform", "pagora.scan.again B perform",
-                    "pagora.scan.rotate B perform", "pagora.scan.apply-crop B perform",
-                    "pagora.scan.recognize B perform", "pagora.scan.previous B perform",
-                    "pagora.scan.move-earlier B perform", "pagora.scan.delete-page B perform",
-                    "pagora.scan.save-page B perform", "pagora.scan.done B perform"}});
+  table.push_back(
+      {"scan, review second stale",
+       scan(stale, 1, 2),
+       {"pagora.back B perform", "pagora.scan.save-document B perform", "pagora.scan.again B perform",
+        "pagora.scan.rotate B perform", "pagora.scan.apply-crop B perform", "pagora.scan.recognize B perform",
+        "pagora.scan.previous B perform", "pagora.scan.move-earlier B perform", "pagora.scan.delete-page B perform",
+        "pagora.scan.save-page B perform", "pagora.scan.done B perform"}});
   std::set<std::string> seen;
   for (const auto& s : table) {
     ASSERT_TRUE(s.tree) << s.name;
@@ -172,19 +173,55 @@ TEST(ControlIds, EveryScreenOffersExactlyTheIdsOfTheVocabulary) {
     for (const auto& c : got) seen.insert(c.substr(0, c.find(' ')));
   }
   // Together the screens offer the whole vocabulary.
-  const std::set<std::string> vocabulary = {
-      "pagora.add", "pagora.print", "pagora.back", "pagora.add.first", "pagora.help", "pagora.service.retry",
-      "pagora.refresh", "pagora.device.open.{}", "pagora.queue", "pagora.job.cancel", "pagora.discover.empty",
-      "pagora.scan.open", "pagora.history.open", "pagora.diagnostics.open", "pagora.job.retry",
-      "pagora.device.enabled", "pagora.device.default", "pagora.device.queue", "pagora.device.diagnostics",
-      "pagora.history.repeat.{}", "pagora.discover.retry", "pagora.discover.add.{}", "pagora.print.printer",
-      "pagora.print.copies", "pagora.print.cancel", "pagora.print.submit", "pagora.scan.device",
-      "pagora.scan.resolution.select", "pagora.scan.color.select", "pagora.scan.source.select",
-      "pagora.scan.language.select", "pagora.scan.cancel", "pagora.scan.start", "pagora.scan.save-document",
-      "pagora.scan.again", "pagora.scan.rotate", "pagora.scan.apply-crop", "pagora.scan.recognize",
-      "pagora.scan.copy-text", "pagora.scan.previous", "pagora.scan.next", "pagora.scan.move-earlier",
-      "pagora.scan.move-later", "pagora.scan.delete-page", "pagora.scan.save-page", "pagora.scan.done",
-      "pagora.diagnostics.refresh", "pagora.diagnostics.device", "pagora.diagnostics.scan"};
+  const std::set<std::string> vocabulary = {"pagora.add",
+                                            "pagora.print",
+                                            "pagora.back",
+                                            "pagora.add.first",
+                                            "pagora.help",
+                                            "pagora.service.retry",
+                                            "pagora.refresh",
+                                            "pagora.device.open.{}",
+                                            "pagora.queue",
+                                            "pagora.job.cancel",
+                                            "pagora.discover.empty",
+                                            "pagora.scan.open",
+                                            "pagora.history.open",
+                                            "pagora.diagnostics.open",
+                                            "pagora.job.retry",
+                                            "pagora.device.enabled",
+                                            "pagora.device.default",
+                                            "pagora.device.queue",
+                                            "pagora.device.diagnostics",
+                                            "pagora.history.repeat.{}",
+                                            "pagora.discover.retry",
+                                            "pagora.discover.add.{}",
+                                            "pagora.print.printer",
+                                            "pagora.print.copies",
+                                            "pagora.print.cancel",
+                                            "pagora.print.submit",
+                                            "pagora.scan.device",
+                                            "pagora.scan.resolution.select",
+                                            "pagora.scan.color.select",
+                                            "pagora.scan.source.select",
+                                            "pagora.scan.language.select",
+                                            "pagora.scan.cancel",
+                                            "pagora.scan.start",
+                                            "pagora.scan.save-document",
+                                            "pagora.scan.again",
+                                            "pagora.scan.rotate",
+                                            "pagora.scan.apply-crop",
+                                            "pagora.scan.recognize",
+                                            "pagora.scan.copy-text",
+                                            "pagora.scan.previous",
+                                            "pagora.scan.next",
+                                            "pagora.scan.move-earlier",
+                                            "pagora.scan.move-later",
+                                            "pagora.scan.delete-page",
+                                            "pagora.scan.save-page",
+                                            "pagora.scan.done",
+                                            "pagora.diagnostics.refresh",
+                                            "pagora.diagnostics.device",
+                                            "pagora.diagnostics.scan"};
   EXPECT_EQ(seen, vocabulary);
 }
 

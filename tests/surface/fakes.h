@@ -33,9 +33,7 @@ class FakePrinting final : public printing::PrintingService {
 
   printing::Result<std::vector<printing::PrinterQueue>> queues() override { return record("queues"), queues_result; }
   printing::Result<std::vector<printing::PrintJob>> jobs() override { return record("jobs"), jobs_result; }
-  printing::Result<std::vector<printing::Scanner>> scanners() override {
-    return record("scanners"), scanners_result;
-  }
+  printing::Result<std::vector<printing::Scanner>> scanners() override { return record("scanners"), scanners_result; }
   printing::Result<std::vector<printing::FoundPrinter>> discover_driverless() override {
     return record("discover"), found_result;
   }
@@ -199,7 +197,8 @@ inline ocr::OcrResult words(std::vector<std::string> texts) {
   ocr::OcrResult r;
   r.language = "eng";
   std::uint32_t line = 0;
-  for (auto& t : texts) r.words.push_back(ocr::OcrWord{std::move(t), 10, 10 + 20 * line, 50, 12, 0.9f, 1, 1, 1, ++line, 1});
+  for (auto& t : texts)
+    r.words.push_back(ocr::OcrWord{std::move(t), 10, 10 + 20 * line, 50, 12, 0.9f, 1, 1, 1, ++line, 1});
   return r;
 }
 

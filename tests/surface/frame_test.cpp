@@ -64,7 +64,8 @@ TEST(Frame, JobPagePosition) {
 
 TEST(Frame, JobProgressIsThePercentageOverAHundredUnclamped) {
   const auto j = job("x-1", JobState::Processing);
-  EXPECT_EQ(screens::job_progress(j, [](const printing::PrintJob&) -> std::optional<std::uint32_t> { return {}; }), 0.0);
+  EXPECT_EQ(screens::job_progress(j, [](const printing::PrintJob&) -> std::optional<std::uint32_t> { return {}; }),
+            0.0);
   EXPECT_EQ(screens::job_progress(j, [](const printing::PrintJob&) -> std::optional<std::uint32_t> { return 150; }),
             1.5);
   EXPECT_EQ(screens::job_progress(j, [](const printing::PrintJob&) -> std::optional<std::uint32_t> { return 40; }),

@@ -135,16 +135,23 @@ TEST_F(PagoraTest, FailedOperationsShowTheirFixedFailureTextsNeverTheService) {
     Notice expected;
   };
   const std::vector<Case> cases = {
-      {msg::CancelJob{"Office-7"}, "vimo-cancel-print-job",
+      {msg::CancelJob{"Office-7"},
+       "vimo-cancel-print-job",
        {"Could not cancel document", "The document may still print. Check the queue and try again.", false}},
-      {msg::RetryJob{"Office-7"}, "vimo-retry-print-job", {"Could not try again", "Check the printer, then try again.", false}},
-      {msg::SetPrinterEnabled{"Office_laser-2", false}, "vimo-toggle-printer",
+      {msg::RetryJob{"Office-7"},
+       "vimo-retry-print-job",
+       {"Could not try again", "Check the printer, then try again.", false}},
+      {msg::SetPrinterEnabled{"Office_laser-2", false},
+       "vimo-toggle-printer",
        {"Could not pause printer", "Nothing changed. Check the printer connection and try again.", false}},
-      {msg::SetPrinterEnabled{"Office_laser-2", true}, "vimo-toggle-printer",
+      {msg::SetPrinterEnabled{"Office_laser-2", true},
+       "vimo-toggle-printer",
        {"Could not resume printer", "Nothing changed. Check the printer connection and try again.", false}},
-      {msg::SetDefaultPrinter{"Office_laser-2"}, "vimo-default-printer",
+      {msg::SetDefaultPrinter{"Office_laser-2"},
+       "vimo-default-printer",
        {"Could not change the preferred printer", "Office laser 2 is still available; try again in a moment.", false}},
-      {msg::AddPrinter{{"ipps://studio.local/ipp/print", "Studio_printer", "Upstairs"}}, "vimo-add-printer",
+      {msg::AddPrinter{{"ipps://studio.local/ipp/print", "Studio_printer", "Upstairs"}},
+       "vimo-add-printer",
        {"Could not add printer", "Check that Studio printer is awake and connected, then try again.", false}},
   };
   for (const auto& c : cases) {
@@ -239,8 +246,9 @@ TEST_F(PagoraTest, FirstListsShowTheDashboardAfterTheSearchWasLeft) {
 
 TEST(Copies, RoundToNearestWithHalvesToEvenWithinOneToNinetyNine) {
   const std::vector<std::pair<double, int>> table = {
-      {3.0, 3},  {0.0, 1},   {250.0, 99}, {2.5, 2},   {3.5, 4},     {2.4, 2},
-      {1.5, 2},  {98.5, 98}, {-7.0, 1},   {150.0, 99}, {99.49, 99}, {std::numeric_limits<double>::infinity(), 99},
+      {3.0, 3},          {0.0, 1},    {250.0, 99}, {2.5, 2},
+      {3.5, 4},          {2.4, 2},    {1.5, 2},    {98.5, 98},
+      {-7.0, 1},         {150.0, 99}, {99.49, 99}, {std::numeric_limits<double>::infinity(), 99},
       {std::nan(""), 1},
   };
   for (auto [in, out] : table) EXPECT_EQ(surface::round_copies(in), out) << in;
@@ -281,7 +289,8 @@ TEST_F(PagoraTest, PrintFlowFromPickerToJob) {
   EXPECT_FALSE(rig.workers->run("vimo-print-document"));
   EXPECT_EQ(rig.printing->calls().back(), "print /home/mavo/Travel itinerary.pdf Office_laser-2 2 two-sided");
   settle();
-  EXPECT_EQ(app->notice, (Notice{"Document sent to printer", "Travel itinerary.pdf was sent to Office laser 2.", true}));
+  EXPECT_EQ(app->notice,
+            (Notice{"Document sent to printer", "Travel itinerary.pdf was sent to Office laser 2.", true}));
 }
 
 TEST_F(PagoraTest, EveryPrintFlowStartsAtOneCopyOneSided) {
@@ -327,7 +336,7 @@ TEST_F(PagoraTest, ASecondDocumentReplacesThePreviewOfTheFirst) {
   rig.thumbnailer->results["/tmp/first.pdf"] = FakeThumbnailer::picture(11, 11);
   rig.thumbnailer->results["/tmp/second.pdf"] = FakeThumbnailer::picture(22, 22);
   pick("/tmp/first.pdf");
-  pick("/tmp/second.pdf");  // while the first preview still runs
+  pick("/tmp/second.pdf");                              // while the first preview still runs
   ASSERT_TRUE(rig.workers->run("vimo-print-preview"));  // the first one, late
   EXPECT_EQ(settle(), 0);
   EXPECT_TRUE(std::holds_alternative<screens::PreviewLoading>(app->preview));
@@ -420,9 +429,15 @@ TEST_F(PagoraTest, WorkersThatCannotStartDropTheRequestSilently) {
 
 TEST(DisplayName, SeparatorsBecomeSingleSpaces) {
   const std::vector<std::pair<std::string, std::string>> table = {
-      {"Studio_printer", "Studio printer"}, {"__office--laser__", "office laser"}, {"a_-_b", "a b"},
-      {"-_-", ""},                          {"  Two   words ", "Two words"},      {"Caf\xc3\xa9_Ecke", "Caf\xc3\xa9 Ecke"},
-      {"no\xc2\xa0" "break", "no break"},
+      {"Studio_printer", "Studio printer"},
+      {"__office--laser__", "office laser"},
+      {"a_-_b", "a b"},
+      {"-_-", ""},
+      {"  Two   words ", "Two words"},
+      {"Caf\xc3\xa9_Ecke", "Caf\xc3\xa9 Ecke"},
+      {"no\xc2\xa0"
+       "break",
+       "no break"},
   };
   for (const auto& [in, out] : table) EXPECT_EQ(printer_display_name(in), out) << in;
 }

@@ -156,7 +156,8 @@ Document document_of(const surface::Pagora& app) {
   const auto& pages = app.scan_pages;
   auto keys = document_of(app).keys;
   std::sort(keys.begin(), keys.end());
-  if (std::adjacent_find(keys.begin(), keys.end()) != keys.end()) return ::testing::AssertionFailure() << "a page twice";
+  if (std::adjacent_find(keys.begin(), keys.end()) != keys.end())
+    return ::testing::AssertionFailure() << "a page twice";
   for (const auto& p : pages) {
     if (!p.encoded || p.encoded->empty() || !p.pixels || p.pixels->size() != std::size_t{p.width} * p.height * 4) {
       return ::testing::AssertionFailure() << "a page lost its bytes or its pixels";
@@ -178,8 +179,8 @@ Document document_of(const surface::Pagora& app) {
 }
 
 TEST(RandomMessages, NeverCrashLoseAPageOrShowAnUnknownScreen) {
-  const std::set<std::string> catalogue = {"loading", "first-run", "dashboard", "queue",       "printer", "history",
-                                           "discovery", "device-help", "print", "scan"};
+  const std::set<std::string> catalogue = {"loading", "first-run", "dashboard",   "queue", "printer",
+                                           "history", "discovery", "device-help", "print", "scan"};
   std::string templ = (std::filesystem::temp_directory_path() / "pagora-random-XXXXXX").string();
   ASSERT_NE(mkdtemp(templ.data()), nullptr);
   const std::filesystem::path dir = templ;
@@ -195,16 +196,17 @@ TEST(RandomMessages, NeverCrashLoseAPageOrShowAnUnknownScreen) {
   for (int step = 0; step < 20000; ++step) {
     switch (rng() % 9) {
       case 0:
-        rig.printing->queues_result = (rng() % 4 == 0) ? printing::Result<std::vector<printing::PrinterQueue>>(
-                                                             std::unexpected("down"))
-                                                       : std::vector{queue("Office", rng() % 2 == 0), queue("Studio_printer")};
-        rig.printing->jobs_result = (rng() % 4 == 0) ? printing::Result<std::vector<printing::PrintJob>>(
-                                                           std::unexpected("down"))
-                                                     : std::vector{job("Office-1", static_cast<printing::JobState>(rng() % 8))};
+        rig.printing->queues_result =
+            (rng() % 4 == 0) ? printing::Result<std::vector<printing::PrinterQueue>>(std::unexpected("down"))
+                             : std::vector{queue("Office", rng() % 2 == 0), queue("Studio_printer")};
+        rig.printing->jobs_result = (rng() % 4 == 0)
+                                        ? printing::Result<std::vector<printing::PrintJob>>(std::unexpected("down"))
+                                        : std::vector{job("Office-1", static_cast<printing::JobState>(rng() % 8))};
         rig.printing->operations_fail = rng() % 2 == 0;
         rig.recognizer->answer =
-            (rng() % 3 == 0) ? std::expected<ocr::OcrResult, ocr::OcrError>(std::unexpected(ocr::OcrError::engine_missing()))
-                             : words({"one", "two"});
+            (rng() % 3 == 0)
+                ? std::expected<ocr::OcrResult, ocr::OcrError>(std::unexpected(ocr::OcrError::engine_missing()))
+                : words({"one", "two"});
         [[fallthrough]];
       case 1:
         if (!rig.workers->started.empty()) {
@@ -213,9 +215,9 @@ TEST(RandomMessages, NeverCrashLoseAPageOrShowAnUnknownScreen) {
           auto started = std::move(rig.workers->started[i]);
           rig.workers->started.erase(rig.workers->started.begin() + static_cast<long>(i));
           if (started.name == service::kScanWorker) {
-            rig.printing->scan_result = (rng() % 5 == 0)
-                                            ? printing::Result<printing::ImageBytes>(std::unexpected("jammed"))
-                                            : *scanning::encode_png(plain_image(walk.fresh_key(), walk.side(), walk.side()));
+            rig.printing->scan_result =
+                (rng() % 5 == 0) ? printing::Result<printing::ImageBytes>(std::unexpected("jammed"))
+                                 : *scanning::encode_png(plain_image(walk.fresh_key(), walk.side(), walk.side()));
           }
           started.work();
         }
@@ -223,7 +225,9 @@ TEST(RandomMessages, NeverCrashLoseAPageOrShowAnUnknownScreen) {
       case 2:
         if (!rig.portal->answers.empty()) {
           switch (rng() % 4) {
-            case 0: rig.portal->answer({vimo_ui::PickAnswer::Picked{(dir / (rng() % 2 ? "doc.pdf" : "page")).string()}}); break;
+            case 0:
+              rig.portal->answer({vimo_ui::PickAnswer::Picked{(dir / (rng() % 2 ? "doc.pdf" : "page")).string()}});
+              break;
             case 1: rig.portal->answer({vimo_ui::PickAnswer::Cancelled{}}); break;
             case 2: rig.portal->answer({vimo_ui::PickAnswer::Failed{"gone"}}); break;
             default: rig.portal->answers.pop_front(); break;

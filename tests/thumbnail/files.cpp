@@ -171,8 +171,8 @@ Folder::~Folder() {
 
 std::string Folder::write(const std::string& name, const Bytes& bytes) const {
   const auto p = root_ / name;
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                           static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(p, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return p.string();
 }
 

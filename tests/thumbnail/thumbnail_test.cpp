@@ -52,8 +52,7 @@ int threads_named(std::string_view name) {
 
 Bytes two_page_pdf() {
   // Page 1 portrait, red over its top half; page 2 landscape, all blue.
-  return pdf({PdfPage{595, 842, "1 0 0 rg 0 421 595 421 re f\n", 0, std::nullopt},
-              filled_page(842, 595, "0 0 1")});
+  return pdf({PdfPage{595, 842, "1 0 0 rg 0 421 595 421 re f\n", 0, std::nullopt}, filled_page(842, 595, "0 0 1")});
 }
 
 TEST(Category, ComesFromTheContentNotTheName) {
@@ -72,9 +71,14 @@ TEST(Category, ComesFromTheContentNotTheName) {
       {"png named pdf", folder.write("lies.pdf", png(8, 8)), Category::Image},
       {"jpeg without extension", folder.write("photo", jpeg_with_orientation(16, 8, 1)), Category::Image},
       {"netpbm", folder.write("scan.pnm", text("P6\n1 1\n255\n\x01\x02\x03")), Category::Image},
-      {"utf-8 text named png", folder.write("notes.png", text("Gr\xc3\xbc\xc3\x9f" "e\n\tund mehr\r\n")),
+      {"utf-8 text named png",
+       folder.write("notes.png", text("Gr\xc3\xbc\xc3\x9f"
+                                      "e\n\tund mehr\r\n")),
        Category::Text},
-      {"latin-1 text", folder.write("old.txt", text("Stra\xdf" "e \xe9t\xe9\n")), Category::Text},
+      {"latin-1 text",
+       folder.write("old.txt", text("Stra\xdf"
+                                    "e \xe9t\xe9\n")),
+       Category::Text},
       {"binary named txt", folder.write("program.txt", binary), Category::Other},
       {"utf-16 text", folder.write("wide.txt", text(utf16)), Category::Other},
       {"empty", folder.write("empty.pdf", {}), Category::Other},
@@ -183,7 +187,8 @@ TEST(Text, FirstLinesOnAWhitePage) {
   std::string lines;
   for (int i = 0; i < 30; ++i) lines += "Grüße aus der Stadt, Zeile " + std::to_string(i) + "\n";
   const auto utf8 = folder.write("letter.txt", text(lines));
-  const auto latin1 = folder.write("latin1.txt", text("Stra\xdf" "e\n\x80\x81 \xff\xfe\n"));
+  const auto latin1 = folder.write("latin1.txt", text("Stra\xdf"
+                                                      "e\n\x80\x81 \xff\xfe\n"));
   for (const auto& path : {utf8, latin1}) {
     const auto page = generate(path, Category::Text, 720);
     ASSERT_TRUE(page.has_value()) << path << ": " << page.error();
@@ -213,7 +218,11 @@ TEST(Text, PageLines) {
       {"tabs stop every eight", lines("a\tb\tc"), {U"a       b ", U"c"}},
       {"a page ends at a form feed", lines("one\ftwo"), {U"one"}},
       {"no more rows than asked", lines("1\n2\n3\n4\n5\n6\n7"), {U"1", U"2", U"3", U"4", U"5"}},
-      {"bad bytes and controls", lines("a\xff" "b\x01" "c\x7f"), {U"a" + r + U"b" + r + U"c" + r}},
+      {"bad bytes and controls",
+       lines("a\xff"
+             "b\x01"
+             "c\x7f"),
+       {U"a" + r + U"b" + r + U"c" + r}},
       {"utf-8 kept", lines("\xc3\xa9t\xc3\xa9 \xe2\x82\xac"), {U"\u00e9t\u00e9 \u20ac"}},
       {"a character cut by a partial read is dropped", lines("ab\xe2\x82", 10, 5, false), {U"ab"}},
       {"the same bytes at the end of the file are shown", lines("ab\xe2\x82", 10, 5, true), {U"ab" + r + r}},
@@ -288,9 +297,8 @@ TEST(Pdf, APageThatDrawsForMinutesIsAbandonedInTime) {
 // poppler cannot stop: the answer still comes at the limit, and the drawing
 // thread, left alone, ends by itself.
 TEST(Pdf, OneSlowOperationStillAnswersAtTheLimit) {
-  expect_given_up(
-      pdf({PdfPage{595, 842, "q 595 0 0 842 0 0 cm /Im1 Do Q\n", 0, PdfImage{10000, 10000, 128, {}}}}),
-      DrawingLimits{200ms, 200ms}, 120s);
+  expect_given_up(pdf({PdfPage{595, 842, "q 595 0 0 842 0 0 cm /Im1 Do Q\n", 0, PdfImage{10000, 10000, 128, {}}}}),
+                  DrawingLimits{200ms, 200ms}, 120s);
 }
 
 TEST(Pdf, SeveralPreviewsAtOnce) {

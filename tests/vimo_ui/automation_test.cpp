@@ -28,7 +28,11 @@ class Root final : public Widget {
   std::vector<const Widget*> children() const override { return {view.get()}; }
   std::vector<Widget*> children_mut() override { return {view.get()}; }
   std::vector<vimo_actions::Resource> resources() const override {
-    return {{"demo", "demo.app", "Demo", {}, {{"go", "Go somewhere", ExecutionKind::Navigate, "demo.operation", "\"go\"", std::nullopt, {}}}}};
+    return {{"demo",
+             "demo.app",
+             "Demo",
+             {},
+             {{"go", "Go somewhere", ExecutionKind::Navigate, "demo.operation", "\"go\"", std::nullopt, {}}}}};
   }
   std::vector<std::string> resource_operation_types() const override { return {"demo.operation"}; }
   InvokeResult invoke_resource_operation(ExecutionKind, std::string_view type, std::string_view argument) override {
@@ -106,8 +110,9 @@ TEST(Automation, ListsTheRootsResourcesThenOneResourcePerControl) {
 TEST(Automation, InvokingPressesTheFirstControlWithTheIdLikeAClick) {
   Tree t;
   EXPECT_EQ(status(automation::invoke_action(t.root, "vimo.control:demo.pick", "invoke", "")), "handled");
-  EXPECT_EQ(status(automation::invoke_operation(t.root, ExecutionKind::Perform, "vimo.ui.control.invoke", "\"demo.pick\"")),
-            "handled");
+  EXPECT_EQ(
+      status(automation::invoke_operation(t.root, ExecutionKind::Perform, "vimo.ui.control.invoke", "\"demo.pick\"")),
+      "handled");
   EXPECT_EQ(t.sent(), (std::vector<std::string>{"first", "first"}));
   // A button without message does what its click does: nothing.
   EXPECT_EQ(status(automation::invoke_action(t.root, "vimo.control:demo.inert", "invoke", "")),
@@ -155,8 +160,10 @@ TEST(Automation, HostileInputFailsCleanlyAndChangesNothing) {
        "failed: invalid arguments: \"index\" must be an integer"},
       {"vimo.control:demo.mode.select", "select", R"({"index":1,"index":2})",
        "failed: invalid arguments: duplicate key \"index\""},
-      {"vimo.control:demo.mode.select", "select", "[1]", "failed: invalid arguments: expected a JSON object, found array"},
-      {"vimo.control:demo.mode.select", "select", deep, "failed: invalid arguments: expected a JSON object, found array"},
+      {"vimo.control:demo.mode.select", "select", "[1]",
+       "failed: invalid arguments: expected a JSON object, found array"},
+      {"vimo.control:demo.mode.select", "select", deep,
+       "failed: invalid arguments: expected a JSON object, found array"},
       {"vimo.control:demo.mode.select", "select", "{\"index\":1} x", "failed: invalid arguments: "},
       {"vimo.control:demo.mode.select", "select", std::string("{\"index\":1}\0", 12),
        "failed: invalid arguments: syntax error at byte 12: unescaped NUL byte"},
@@ -185,7 +192,8 @@ TEST(Automation, HostileInputFailsCleanlyAndChangesNothing) {
       {1, "vimo.ui.control.invoke", "\"demo.", "failed: invalid control invocation: "},
       {1, "vimo.ui.control.invoke", "\"" + huge + "\"", "failed: no control with this id on the current screen"},
       {1, "vimo.ui.control.invoke", deep, "failed: invalid control invocation: expected a JSON string, found array"},
-      {2, "vimo.ui.segmented.select", R"({"index":2})", "failed: invalid segment selection: \"control\" must be a string"},
+      {2, "vimo.ui.segmented.select", R"({"index":2})",
+       "failed: invalid segment selection: \"control\" must be a string"},
       {2, "vimo.ui.segmented.select", R"({"control":"demo.mode.select","index":{"a":1}})",
        "failed: invalid segment selection: \"index\" must be an integer"},
       {2, "vimo.ui.segmented.select", deep_object, "failed: invalid segment selection: \"index\" must be an integer"},
@@ -197,7 +205,8 @@ TEST(Automation, HostileInputFailsCleanlyAndChangesNothing) {
   };
   for (const auto& c : raw) {
     Tree t;
-    const auto got = status(automation::invoke_operation(t.root, static_cast<ExecutionKind>(c.kind), c.type, c.argument));
+    const auto got =
+        status(automation::invoke_operation(t.root, static_cast<ExecutionKind>(c.kind), c.type, c.argument));
     EXPECT_TRUE(got.starts_with(c.expected)) << c.argument.substr(0, 40) << " -> " << got;
     EXPECT_LT(got.size(), 400u);
     EXPECT_EQ(t.mode->get(), 1u);
@@ -234,14 +243,14 @@ TEST(Automation, KeyActionsGoToTheToolkitsControls) {
   EXPECT_EQ(status(toggle.perform_semantic_action("vimo.key-action:Space")), "handled");
   EXPECT_TRUE(toggle.cell->get());
 
-  const std::vector<std::pair<std::string, std::string>> dropdown_keys = {
-      {"Down", "c"}, {"Down", "c"}, {"Up", "b"}, {"Home", "a"}, {"Up", "a"}, {"End", "c"}};
+  const std::vector<std::pair<std::string, std::string>> dropdown_keys = {{"Down", "c"}, {"Down", "c"}, {"Up", "b"},
+                                                                          {"Home", "a"}, {"Up", "a"},   {"End", "c"}};
   for (const auto& [key, expected] : dropdown_keys) {
     EXPECT_EQ(status(dropdown.perform_semantic_action("vimo.key-action:" + key)), "handled");
     EXPECT_EQ(dropdown.selected, std::optional<std::string>(expected)) << key;
   }
-  const std::vector<std::pair<std::string, double>> number_keys = {
-      {"Up", 4}, {"Up", 4}, {"Down", 3}, {"Home", 1}, {"Down", 1}, {"End", 4}};
+  const std::vector<std::pair<std::string, double>> number_keys = {{"Up", 4},   {"Up", 4},   {"Down", 3},
+                                                                   {"Home", 1}, {"Down", 1}, {"End", 4}};
   for (const auto& [key, expected] : number_keys) {
     EXPECT_EQ(status(number.perform_semantic_action("vimo.key-action:" + key)), "handled");
     EXPECT_EQ(number.cell->get(), expected) << key;

@@ -29,24 +29,28 @@ TEST(Describe, SmallTreeShowsWhatEachWidgetShowsAndBinds) {
   paper->options = {{"a4", "A4"}, {"letter", "Letter"}};
   paper->selected = "letter";
 
-  auto tree = column(
-      heading("Print queue", 28), space(14),
-      banner(Tone::Warning, "Cancel this document?", std::nullopt),
-      titled_card("Studio printer",
-                  button(ButtonKind::Icon, "pagora.device.open.x", "Open", [] {}, vimo_actions::ExecutionKind::Navigate,
-                         IconRole::Open),
-                  column(progress_bar(0.5, "Black level"), progress_bar(std::nullopt, "Searching"),
-                         page_preview("Report", 0, 4))),
-      std::move(field), std::move(segments), std::move(paper), flex_space(),
-      button(ButtonKind::Plain, "pagora.add", "Add printer"));
+  auto tree =
+      column(heading("Print queue", 28), space(14), banner(Tone::Warning, "Cancel this document?", std::nullopt),
+             titled_card("Studio printer",
+                         button(
+                             ButtonKind::Icon, "pagora.device.open.x", "Open", [] {},
+                             vimo_actions::ExecutionKind::Navigate, IconRole::Open),
+                         column(progress_bar(0.5, "Black level"), progress_bar(std::nullopt, "Searching"),
+                                page_preview("Report", 0, 4))),
+             std::move(field), std::move(segments), std::move(paper), flex_space(),
+             button(ButtonKind::Plain, "pagora.add", "Add printer"));
 
   const json j = json::parse(describe_json(*tree));
   EXPECT_EQ(j["kind"], "Column");
   EXPECT_EQ(j["type"], "vimo_ui::Column");
   const json& c = j["children"];
   ASSERT_EQ(c.size(), 9u);
-  EXPECT_EQ(c[0], (json{{"kind", "Text"}, {"type", "vimo_ui::Text"}, {"text", "Print queue"}, {"style", "heading"},
-                         {"size_px", 28}, {"children", json::array()}}));
+  EXPECT_EQ(c[0], (json{{"kind", "Text"},
+                        {"type", "vimo_ui::Text"},
+                        {"text", "Print queue"},
+                        {"style", "heading"},
+                        {"size_px", 28},
+                        {"children", json::array()}}));
   EXPECT_EQ(c[1]["height"], 14);
   EXPECT_EQ(c[2]["tone"], "warning");
   EXPECT_EQ(c[2]["title"], "Cancel this document?");
@@ -108,8 +112,8 @@ TEST(Kinds, ControlsAreKnownByTheirIdsAndImpostorsAsProgramWidgets) {
   segments->control_id = "demo.mode";
   auto tree = column(button(ButtonKind::Action, "demo.go", "Go"), std::move(dropdown), std::move(field),
                      std::move(toggle), std::move(segments), body("no id"), std::make_unique<Impostor>());
-  const std::vector<std::string_view> expected = {"demo.go", "demo.paper", "demo.copies", "demo.both-sides",
-                                                  "demo.mode", "", ""};
+  const std::vector<std::string_view> expected = {
+      "demo.go", "demo.paper", "demo.copies", "demo.both-sides", "demo.mode", "", ""};
   const auto kids = tree->children();
   ASSERT_EQ(kids.size(), expected.size());
   for (std::size_t i = 0; i < kids.size(); ++i)

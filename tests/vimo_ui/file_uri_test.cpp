@@ -19,7 +19,8 @@ TEST(FileUri, LocalPathsAndRefusals) {
   const std::vector<Case> table = {
       {"plain", "file:///home/mavo/report.pdf", "/home/mavo/report.pdf"},
       {"spaces and non-ASCII, escaped", "file:///home/mavo/Re%CC%81sume%CC%81%20f%C3%BCr%20Ma%C3%AFa.pdf",
-       "/home/mavo/Re\xcc\x81sume\xcc\x81 f\xc3\xbcr Ma\xc3\xaf" "a.pdf"},
+       "/home/mavo/Re\xcc\x81sume\xcc\x81 f\xc3\xbcr Ma\xc3\xaf"
+       "a.pdf"},
       {"escapes in either case", "file:///tmp/a%2fb%2Fc", "/tmp/a/b/c"},
       {"a name that is not UTF-8 keeps its bytes", "file:///tmp/caf%E9.txt", "/tmp/caf\xe9.txt"},
       {"escaped question mark and hash stay in the name", "file:///tmp/what%3F%23.txt", "/tmp/what?#.txt"},

@@ -83,7 +83,8 @@ struct AutomationBus : ::testing::Test {
   }
   std::string text(QDBusPendingCall call) {
     const auto reply = wait(call);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) return "error " + reply.errorName().toStdString();
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
+      return "error " + reply.errorName().toStdString();
     return reply.arguments().front().toString().toStdString();
   }
 };
@@ -97,8 +98,9 @@ TEST_F(AutomationBus, ADescribeSentRightBehindAnInvocationSeesItsEffect) {
   EXPECT_EQ(text(invoked), R"({"result":"handled"})");
   EXPECT_NE(text(described).find("count 1"), std::string::npos);
 
-  auto again = send(automation, QStringLiteral("InvokeOperation"),
-                    {QVariant::fromValue(uchar{1}), QStringLiteral("vimo.ui.control.invoke"), QStringLiteral("\"test.add\"")});
+  auto again =
+      send(automation, QStringLiteral("InvokeOperation"),
+           {QVariant::fromValue(uchar{1}), QStringLiteral("vimo.ui.control.invoke"), QStringLiteral("\"test.add\"")});
   described = send(automation, QStringLiteral("DescribeView"));
   EXPECT_EQ(text(again), R"({"result":"handled"})");
   EXPECT_NE(text(described).find("count 2"), std::string::npos);
@@ -117,20 +119,42 @@ TEST_F(AutomationBus, CallsOfTheWrongShapeGetErrorsAndTheObjectKeepsAnswering) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {automation, QStringLiteral("InvokeOperation"), {1, QStringLiteral("x")}, "error org.freedesktop.DBus.Error.InvalidArgs"},
-      {automation, QStringLiteral("InvokeAction"), {QStringLiteral("a")}, "error org.freedesktop.DBus.Error.InvalidArgs"},
-      {automation, QStringLiteral("DescribeView"), {QStringLiteral("extra")}, "error org.freedesktop.DBus.Error.InvalidArgs"},
+      {automation,
+       QStringLiteral("InvokeOperation"),
+       {1, QStringLiteral("x")},
+       "error org.freedesktop.DBus.Error.InvalidArgs"},
+      {automation,
+       QStringLiteral("InvokeAction"),
+       {QStringLiteral("a")},
+       "error org.freedesktop.DBus.Error.InvalidArgs"},
+      {automation,
+       QStringLiteral("DescribeView"),
+       {QStringLiteral("extra")},
+       "error org.freedesktop.DBus.Error.InvalidArgs"},
       {automation, QStringLiteral("NoSuchMethod"), {}, "error org.freedesktop.DBus.Error.UnknownInterface"},
-      {QStringLiteral("org.example.Other"), QStringLiteral("ListResources"), {}, "error org.freedesktop.DBus.Error.UnknownInterface"},
-      {automation, QStringLiteral("InvokeOperation"), {QVariant::fromValue(uchar{0}), QStringLiteral("vimo.ui.control.invoke"), QStringLiteral("\"test.add\"")},
+      {QStringLiteral("org.example.Other"),
+       QStringLiteral("ListResources"),
+       {},
+       "error org.freedesktop.DBus.Error.UnknownInterface"},
+      {automation,
+       QStringLiteral("InvokeOperation"),
+       {QVariant::fromValue(uchar{0}), QStringLiteral("vimo.ui.control.invoke"), QStringLiteral("\"test.add\"")},
        R"({"result":"not-handled"})"},
-      {automation, QStringLiteral("InvokeOperation"), {QVariant::fromValue(uchar{1}), QStringLiteral("vimo.ui.control.invoke"), QString(20000, '[')},
+      {automation,
+       QStringLiteral("InvokeOperation"),
+       {QVariant::fromValue(uchar{1}), QStringLiteral("vimo.ui.control.invoke"), QString(20000, '[')},
        R"({"result":"failed","error":"invalid control invocation: expected a JSON string, found array"})"},
-      {application, QStringLiteral("Open"), {QStringList{}, QVariantMap{}}, "error org.freedesktop.DBus.Error.NotSupported"},
-      {application, QStringLiteral("ActivateAction"), {QStringLiteral("nope"), QVariantList{}, QVariantMap{}},
+      {application,
+       QStringLiteral("Open"),
+       {QStringList{}, QVariantMap{}},
+       "error org.freedesktop.DBus.Error.NotSupported"},
+      {application,
+       QStringLiteral("ActivateAction"),
+       {QStringLiteral("nope"), QVariantList{}, QVariantMap{}},
        "error org.freedesktop.DBus.Error.InvalidArgs"},
   };
-  for (const auto& c : cases) EXPECT_EQ(text(send(c.interface, c.method, c.args)), c.expected) << c.method.toStdString();
+  for (const auto& c : cases)
+    EXPECT_EQ(text(send(c.interface, c.method, c.args)), c.expected) << c.method.toStdString();
   EXPECT_EQ(wait(send(application, QStringLiteral("Activate"), {QVariantMap{}})).type(), QDBusMessage::ReplyMessage);
   EXPECT_NE(text(send(automation, QStringLiteral("DescribeView"))).find("count 0"), std::string::npos);
 }

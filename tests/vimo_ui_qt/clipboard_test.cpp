@@ -19,7 +19,8 @@ namespace {
 // What `xclip -o -selection NAME` prints; nullopt when it failed.
 std::optional<std::string> paste(const char* selection) {
   QProcess xclip;
-  xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QString::fromLatin1(selection)});
+  xclip.start(QStringLiteral("xclip"),
+              {QStringLiteral("-o"), QStringLiteral("-selection"), QString::fromLatin1(selection)});
   // Our own loop must run meanwhile: it is what answers xclip's request.
   if (!run_until([&] { return xclip.state() == QProcess::NotRunning; }, 10000)) {
     xclip.kill();
@@ -32,8 +33,10 @@ std::optional<std::string> paste(const char* selection) {
 
 TEST(Clipboard, AnotherClientPastesExactlyTheCopiedText) {
   auto clipboard = make_clipboard();
-  const std::string text = "Gr\xc3\xbc\xc3\x9f" "e \xe2\x80\x94 \xe6\x9d\xb1\xe4\xba\xac, na\xc3\xafve caf\xc3\xa9\n"
-                           "second line\n\n\tindented after a blank line\n";
+  const std::string text =
+      "Gr\xc3\xbc\xc3\x9f"
+      "e \xe2\x80\x94 \xe6\x9d\xb1\xe4\xba\xac, na\xc3\xafve caf\xc3\xa9\n"
+      "second line\n\n\tindented after a blank line\n";
   clipboard->copy(text);
   EXPECT_EQ(paste("clipboard"), text);
   // The clipboard, not the selection a middle click pastes.

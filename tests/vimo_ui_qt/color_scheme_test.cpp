@@ -56,16 +56,15 @@ TEST_F(ColorSchemeTest, TheFirstReadTakesThePortalsPreferenceOverTheFallback) {
   const Case cases[] = {
       {1, true, ColorScheme::Light, ColorScheme::Dark},
       {2, true, ColorScheme::Dark, ColorScheme::Light},
-      {0, true, ColorScheme::Dark, ColorScheme::Dark},  // no preference: the platform's
+      {0, true, ColorScheme::Dark, ColorScheme::Dark},    // no preference: the platform's
       {1, false, ColorScheme::Light, ColorScheme::Dark},  // an older portal: Read, a variant in a variant
       {std::nullopt, true, ColorScheme::Dark, ColorScheme::Dark},
   };
   for (const Case& c : cases) {
     start_portal(c.value, c.read_one);
     auto follower = follow(c.fallback);
-    EXPECT_EQ(follower->read_now(), c.expected)
-        << "value " << (c.value ? int(*c.value) : -1) << (c.read_one ? "" : " via Read") << ", fallback "
-        << name(c.fallback);
+    EXPECT_EQ(follower->read_now(), c.expected) << "value " << (c.value ? int(*c.value) : -1)
+                                                << (c.read_one ? "" : " via Read") << ", fallback " << name(c.fallback);
     EXPECT_GE(fake->settings_reads(), 1);
     fake->leave();
   }

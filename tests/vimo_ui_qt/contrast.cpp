@@ -113,8 +113,8 @@ std::vector<Measure> measure_texts(QWidget* window, const QImage& shot) {
     }
     Measure m;
     m.text = text.toStdString();
-    m.where = std::string(w->metaObject()->className()) + " at " + std::to_string(r.x()) + "," +
-              std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" + std::to_string(r.height());
+    m.where = std::string(w->metaObject()->className()) + " at " + std::to_string(r.x()) + "," + std::to_string(r.y()) +
+              " " + std::to_string(r.width()) + "x" + std::to_string(r.height());
     m.ratio = reached;
     m.large = is_large(w->font());
     m.ink = QColor::fromRgb(ink);

@@ -63,8 +63,8 @@ TEST(Contrast, EveryTextMeetsAaInBothSchemesAtBothWidths) {
             << t.ink.name().toStdString() << " on " << t.background.name().toStdString();
         (t.large ? large : body) = std::min(t.large ? large : body, t.ratio);
       }
-      std::printf("%s at %d px: %zu texts, lowest body %.2f:1, lowest large %.2f:1\n", name, size.width(),
-                  texts.size(), body, large);
+      std::printf("%s at %d px: %zu texts, lowest body %.2f:1, lowest large %.2f:1\n", name, size.width(), texts.size(),
+                  body, large);
     }
   }
 }

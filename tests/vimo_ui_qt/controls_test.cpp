@@ -2,8 +2,8 @@
 // them: names, ranges and steps, and images fitted to their boxes.
 #include <gtest/gtest.h>
 
-#include <QAccessible>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
 #include <QComboBox>

@@ -31,7 +31,8 @@ bool croppable(const CropSelection& s) {
          s.bottom <= 1;
 }
 
-void expect_near(const CropSelection& got, const CropSelection& want, const std::string& what, double tolerance = 1e-9) {
+void expect_near(const CropSelection& got, const CropSelection& want, const std::string& what,
+                 double tolerance = 1e-9) {
   EXPECT_NEAR(got.left, want.left, tolerance) << what;
   EXPECT_NEAR(got.top, want.top, tolerance) << what;
   EXPECT_NEAR(got.right, want.right, tolerance) << what;
@@ -231,10 +232,10 @@ TEST(CropEditor, EightHandlesEachTakeHoldOfTheirOwnEdges) {
   };
   const CropSelection start{0.2, 0.2, 0.8, 0.8};
   const std::vector<Case> cases = {
-      {CropPart::TopLeft, {0.3, 0.3, 0.8, 0.8}},  {CropPart::Top, {0.2, 0.3, 0.8, 0.8}},
-      {CropPart::TopRight, {0.2, 0.3, 0.9, 0.8}}, {CropPart::Right, {0.2, 0.2, 0.9, 0.8}},
+      {CropPart::TopLeft, {0.3, 0.3, 0.8, 0.8}},     {CropPart::Top, {0.2, 0.3, 0.8, 0.8}},
+      {CropPart::TopRight, {0.2, 0.3, 0.9, 0.8}},    {CropPart::Right, {0.2, 0.2, 0.9, 0.8}},
       {CropPart::BottomRight, {0.2, 0.2, 0.9, 0.9}}, {CropPart::Bottom, {0.2, 0.2, 0.8, 0.9}},
-      {CropPart::BottomLeft, {0.3, 0.2, 0.8, 0.9}}, {CropPart::Left, {0.3, 0.2, 0.8, 0.8}},
+      {CropPart::BottomLeft, {0.3, 0.2, 0.8, 0.9}},  {CropPart::Left, {0.3, 0.2, 0.8, 0.8}},
       {CropPart::Body, {0.3, 0.3, 0.9, 0.9}},
   };
   Editor e;
@@ -271,9 +272,9 @@ TEST(CropEditor, ArrowKeysNudgeThePartInHandAndTabWalksTheParts) {
     send_key(e.view, Qt::Key_Tab);
     visited.push_back(e.view->active_part());
   }
-  EXPECT_EQ(visited, (std::vector<CropPart>{CropPart::TopLeft, CropPart::Top, CropPart::TopRight, CropPart::Right,
-                                           CropPart::BottomRight, CropPart::Bottom, CropPart::BottomLeft,
-                                           CropPart::Left}));
+  EXPECT_EQ(visited,
+            (std::vector<CropPart>{CropPart::TopLeft, CropPart::Top, CropPart::TopRight, CropPart::Right,
+                                   CropPart::BottomRight, CropPart::Bottom, CropPart::BottomLeft, CropPart::Left}));
   EXPECT_TRUE(e.view->hasFocus());
   send_key(e.view, Qt::Key_Left, Qt::ShiftModifier);
   expect_near(e.cell->get(), {0.11, 0.1, 0.81, 0.7}, "the left handle moves only the left edge");

@@ -47,17 +47,16 @@ WidgetPtr gallery_screen(const Sender<std::string>& sender, const Cells& cells, 
   auto header = row(icon(IconRole::Printer, 34),
                     column(heading("Pagora gallery", 28), secondary("Every widget kind the toolkit draws")));
 
-  auto buttons = row(
-      button(ButtonKind::Emphasised, "gallery.print", "Print a document", send(sender, "gallery.print"),
-             vimo_actions::ExecutionKind::Perform, IconRole::Printer),
-      button(ButtonKind::Icon, "gallery.refresh", "Refresh", send(sender, "gallery.refresh"),
-             vimo_actions::ExecutionKind::Perform, IconRole::Refresh),
-      button(ButtonKind::Action, "gallery.cancel", "Cancel", send(sender, "gallery.cancel")),
-      button(ButtonKind::Plain, "gallery.add", "Add printer"),
-      button(ButtonKind::Icon, "gallery.back", "Back", send(sender, "gallery.back"),
-             vimo_actions::ExecutionKind::Navigate, IconRole::Back),
-      button(ButtonKind::Icon, "gallery.find", "Find printers", send(sender, "gallery.find"),
-             vimo_actions::ExecutionKind::Perform, IconRole::Find));
+  auto buttons = row(button(ButtonKind::Emphasised, "gallery.print", "Print a document", send(sender, "gallery.print"),
+                            vimo_actions::ExecutionKind::Perform, IconRole::Printer),
+                     button(ButtonKind::Icon, "gallery.refresh", "Refresh", send(sender, "gallery.refresh"),
+                            vimo_actions::ExecutionKind::Perform, IconRole::Refresh),
+                     button(ButtonKind::Action, "gallery.cancel", "Cancel", send(sender, "gallery.cancel")),
+                     button(ButtonKind::Plain, "gallery.add", "Add printer"),
+                     button(ButtonKind::Icon, "gallery.back", "Back", send(sender, "gallery.back"),
+                            vimo_actions::ExecutionKind::Navigate, IconRole::Back),
+                     button(ButtonKind::Icon, "gallery.find", "Find printers", send(sender, "gallery.find"),
+                            vimo_actions::ExecutionKind::Perform, IconRole::Find));
   buttons->wrap = true;
 
   auto icons = row(icon(IconRole::Printer, 24), icon(IconRole::Add, 24), icon(IconRole::Find, 24),
@@ -65,18 +64,17 @@ WidgetPtr gallery_screen(const Sender<std::string>& sender, const Cells& cells, 
                    icon(IconRole::SeeAll, 24), icon(IconRole::CheckDevices, 24), icon(IconRole::Refresh, 24));
   icons->wrap = true;
 
-  auto printer_card = titled_card(
-      "Studio printer",
-      button(ButtonKind::Icon, "gallery.open", "Open", send(sender, "gallery.open"),
-             vimo_actions::ExecutionKind::Navigate, IconRole::Open),
-      column(secondary("Ready \u00b7 2 documents waiting"), space(12), supply("Black", 0.62), space(10),
-             supply("Cyan", 0.18), space(14), progress_bar(std::nullopt, "Searching for printers"), space(6),
-             secondary("Searching for printers\u2026")));
+  auto printer_card =
+      titled_card("Studio printer",
+                  button(ButtonKind::Icon, "gallery.open", "Open", send(sender, "gallery.open"),
+                         vimo_actions::ExecutionKind::Navigate, IconRole::Open),
+                  column(secondary("Ready \u00b7 2 documents waiting"), space(12), supply("Black", 0.62), space(10),
+                         supply("Cyan", 0.18), space(14), progress_bar(std::nullopt, "Searching for printers"),
+                         space(6), secondary("Searching for printers\u2026")));
 
-  auto preview_card = plain_card(column(heading("Travel itinerary.pdf", 17), space(10),
-                                        page_preview("Travel itinerary.pdf", 9, 12), space(8),
-                                        secondary("A page number past the end shows the last page:"),
-                                        page_preview("Short note", 7, 2)));
+  auto preview_card = plain_card(
+      column(heading("Travel itinerary.pdf", 17), space(10), page_preview("Travel itinerary.pdf", 9, 12), space(8),
+             secondary("A page number past the end shows the last page:"), page_preview("Short note", 7, 2)));
 
   auto dropdown = std::make_unique<Dropdown>();
   dropdown->id = "gallery.paper";
@@ -110,11 +108,11 @@ WidgetPtr gallery_screen(const Sender<std::string>& sender, const Cells& cells, 
   language->labels = {"English", "Deutsch", "Fran\u00e7ais", "Espa\u00f1ol"};
   language->cell = cells.language;
 
-  auto settings_card = titled_card("Print settings", nullptr,
-                                   column(std::move(dropdown), space(14), std::move(copies), space(14),
-                                          std::move(two_sided), space(14), secondary("Resolution"), space(6),
-                                          std::move(resolution), space(14), secondary("Text language"), space(6),
-                                          std::move(language)));
+  auto settings_card =
+      titled_card("Print settings", nullptr,
+                  column(std::move(dropdown), space(14), std::move(copies), space(14), std::move(two_sided), space(14),
+                         secondary("Resolution"), space(6), std::move(resolution), space(14),
+                         secondary("Text language"), space(6), std::move(language)));
 
   auto grid = std::make_unique<CardGrid>();
   grid->items.push_back(std::move(printer_card));
@@ -151,15 +149,14 @@ WidgetPtr gallery_screen(const Sender<std::string>& sender, const Cells& cells, 
   boxed->card_surface = true;
   boxed->min_width = 200;
 
-  auto page = column(
-      std::move(header), space(20),
-      banner(Tone::Success, "Document sent to the printer", "Studio printer is printing it now."), space(10),
-      banner(Tone::Warning, "Cancel this document?", "Travel itinerary.pdf will not be printed."), space(10),
-      banner(Tone::Error, "Could not print", std::nullopt), space(20), heading("Buttons", 19), space(10),
-      std::move(buttons), space(20), heading("Icons", 19), space(10), std::move(icons), space(20),
-      heading("Cards", 19), space(10), std::move(grid), space(20), divider(), space(20), heading("Images", 19),
-      space(10), std::move(pictures), space(20), std::move(boxed), space(20),
-      body("Last event: " + last_event));
+  auto page =
+      column(std::move(header), space(20),
+             banner(Tone::Success, "Document sent to the printer", "Studio printer is printing it now."), space(10),
+             banner(Tone::Warning, "Cancel this document?", "Travel itinerary.pdf will not be printed."), space(10),
+             banner(Tone::Error, "Could not print", std::nullopt), space(20), heading("Buttons", 19), space(10),
+             std::move(buttons), space(20), heading("Icons", 19), space(10), std::move(icons), space(20),
+             heading("Cards", 19), space(10), std::move(grid), space(20), divider(), space(20), heading("Images", 19),
+             space(10), std::move(pictures), space(20), std::move(boxed), space(20), body("Last event: " + last_event));
 
   return row(flex_space(), limited(scrollable(std::move(page)), 1120), flex_space());
 }

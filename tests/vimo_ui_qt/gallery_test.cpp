@@ -16,14 +16,13 @@
 #include <string>
 
 #include "gallery.h"
+#include "qt_wait.h"
 #include "vimo_ui/qt/host.h"
 #include "vimo_ui/testing.h"
-#include "qt_wait.h"
 
 namespace {
 
 using namespace vimo_ui;
-
 
 // Texts Qt shows as labels and button captions.
 std::set<std::string> shown_texts(QWidget* window) {

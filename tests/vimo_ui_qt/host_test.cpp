@@ -4,18 +4,18 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QLabel>
+#include <QTimer>
 
 #include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "qt_wait.h"
 #include "vimo_ui/channel.h"
 #include "vimo_ui/qt/host.h"
 #include "vimo_ui/widgets.h"
-#include "qt_wait.h"
 
 namespace {
 
@@ -44,7 +44,6 @@ class EchoRoot : public Widget {
   Receiver<int> rx_;
   WidgetPtr screen_;
 };
-
 
 QString shown_text(qt::EventLoopHost& host) {
   auto* label = host.window()->findChild<QLabel*>();

@@ -27,7 +27,8 @@ struct Presses {
   std::map<std::string, int> count;
   std::unique_ptr<Button> make(ButtonKind kind, const std::string& id, const std::string& label,
                                std::optional<IconRole> icon = std::nullopt) {
-    return button(kind, id, label, [this, id] { ++count[id]; }, ExecutionKind::Perform, icon);
+    return button(
+        kind, id, label, [this, id] { ++count[id]; }, ExecutionKind::Perform, icon);
   }
 };
 
@@ -53,9 +54,11 @@ TEST(Keyboard, WindowKeysPressTheOneBackOrRefreshIconButton) {
   screen.show(*tree);
   button_of(screen, "other")->setFocus();
 
-  for (const auto& [key, mods] : std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>{
-           {Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_Left, Qt::AltModifier}, {Qt::Key_F5, Qt::NoModifier},
-           {Qt::Key_R, Qt::ControlModifier}})
+  for (const auto& [key, mods] :
+       std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>{{Qt::Key_Escape, Qt::NoModifier},
+                                                              {Qt::Key_Left, Qt::AltModifier},
+                                                              {Qt::Key_F5, Qt::NoModifier},
+                                                              {Qt::Key_R, Qt::ControlModifier}})
     QTest::keyClick(QApplication::focusWidget(), key, mods);
   EXPECT_EQ(p.count["back"], 2);
   EXPECT_EQ(p.count["refresh"], 2);
@@ -167,9 +170,9 @@ TEST(Keyboard, FocusLeavesAButtonThatBecameAnotherOne) {
 void collect_unnamed(QAccessibleInterface* node, std::vector<std::string>& unnamed, int& controls) {
   if (!node) return;
   static const std::vector<QAccessible::Role> roles = {
-      QAccessible::PushButton, QAccessible::CheckBox, QAccessible::RadioButton, QAccessible::ComboBox,
-      QAccessible::SpinBox,    QAccessible::Slider,   QAccessible::ProgressBar, QAccessible::Graphic,
-      QAccessible::ScrollBar};
+      QAccessible::PushButton,  QAccessible::CheckBox, QAccessible::RadioButton,
+      QAccessible::ComboBox,    QAccessible::SpinBox,  QAccessible::Slider,
+      QAccessible::ProgressBar, QAccessible::Graphic,  QAccessible::ScrollBar};
   if (std::find(roles.begin(), roles.end(), node->role()) != roles.end() && !node->state().invisible) {
     ++controls;
     if (node->text(QAccessible::Name).trimmed().isEmpty())

@@ -48,8 +48,8 @@ TEST(Launcher, ScreenshotHasTheLaunchSize) {
     QStringList extra;
     QSize size;
   };
-  for (const Case& c : {Case{{}, {1280, 800}}, Case{{"--fixture", "narrow"}, {520, 820}},
-                        Case{{"--fixture", "Narrow"}, {1280, 800}}}) {
+  for (const Case& c :
+       {Case{{}, {1280, 800}}, Case{{"--fixture", "narrow"}, {520, 820}}, Case{{"--fixture", "Narrow"}, {1280, 800}}}) {
     const QString file = dir.filePath("shot.png");
     QFile::remove(file);
     const Outcome r = run(QStringList{"--screenshot", file} + c.extra);
@@ -112,8 +112,8 @@ TEST(Launcher, AnUnknownFixtureShowsTheDefaultStateAndSaysSo) {
     std::string name;
     std::string said;  // how stderr quotes it
   };
-  for (const Case& c : {Case{"bogus", "'bogus'"}, Case{"Narrow", "'Narrow'"},
-                        Case{"\x1b]2;owned\x07", "'\\x1b]2;owned\\x07'"}}) {
+  for (const Case& c :
+       {Case{"bogus", "'bogus'"}, Case{"Narrow", "'Narrow'"}, Case{"\x1b]2;owned\x07", "'\\x1b]2;owned\\x07'"}}) {
     const Outcome r = run({"--describe", "--fixture", QString::fromStdString(c.name)});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, plain.out) << c.said << " did not show the default state";

@@ -45,8 +45,8 @@ bool PickerRoot::update(UpdateContext&) {
 
 void PickerRoot::rebuild() {
   auto sender = sender_;
-  auto choose = button(ButtonKind::Emphasised, "gallery.choose", "Choose a file",
-                       [sender] { sender.send("gallery.choose"); });
+  auto choose =
+      button(ButtonKind::Emphasised, "gallery.choose", "Choose a file", [sender] { sender.send("gallery.choose"); });
   // In the middle of the window, so a test can click it without knowing the layout.
   screen_ = column(flex_space(), row(flex_space(), std::move(choose), flex_space()), flex_space());
 }

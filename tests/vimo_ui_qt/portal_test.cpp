@@ -63,7 +63,9 @@ std::string wait_answer(OneshotReceiver<PickAnswer>& rx, int timeout_ms = 5000) 
   return out;
 }
 
-void pump_for(int ms) { run_until([] { return false; }, ms); }
+void pump_for(int ms) {
+  run_until([] { return false; }, ms);
+}
 
 bool still_waiting(OneshotReceiver<PickAnswer>& rx, int for_ms) {
   return !run_until([&] { return rx.try_take().status != TakeStatus::Empty; }, for_ms);

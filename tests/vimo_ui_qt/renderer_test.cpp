@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "vimo_ui/qt/flow_layout.h"
-#include "vimo_ui/qt/views.h"
-#include "vimo_ui/qt/renderer.h"
-#include "vimo_ui/widgets.h"
 #include "screen_window.h"
+#include "vimo_ui/qt/flow_layout.h"
+#include "vimo_ui/qt/renderer.h"
+#include "vimo_ui/qt/views.h"
+#include "vimo_ui/widgets.h"
 
 namespace {
 
@@ -357,7 +357,8 @@ TEST(Layout, WrappingRowFlowsOntoLinesWithoutClipping) {
   Screen screen(520, 400);
   auto buttons = row();
   for (const char* label : {"Print a document", "Add printer", "Find printers", "Check devices", "See all", "Refresh"})
-    buttons->items.push_back(button(ButtonKind::Icon, label, label, {}, vimo_actions::ExecutionKind::Perform, IconRole::Add));
+    buttons->items.push_back(
+        button(ButtonKind::Icon, label, label, {}, vimo_actions::ExecutionKind::Perform, IconRole::Add));
   buttons->wrap = true;
   auto tree = column(std::move(buttons));
   screen.show(*tree);

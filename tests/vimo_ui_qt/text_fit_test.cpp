@@ -40,10 +40,10 @@ const std::string cjk =
 WidgetPtr hostile_page() {
   auto grid = std::make_unique<CardGrid>();
   grid->column_width = 330;
-  grid->items.push_back(titled_card(queue_name, nullptr,
-                                    column(body("Sent to " + queue_name), secondary(file_name), space(10),
-                                           row(button(ButtonKind::Action, "open", queue_name),
-                                               button(ButtonKind::Action, "cancel", "Cancel")))));
+  grid->items.push_back(titled_card(
+      queue_name, nullptr,
+      column(body("Sent to " + queue_name), secondary(file_name), space(10),
+             row(button(ButtonKind::Action, "open", queue_name), button(ButtonKind::Action, "cancel", "Cancel")))));
   grid->items.push_back(titled_card(cjk, nullptr, column(body(cjk), secondary(cjk))));
   auto details = container(column(heading(file_name, 17), secondary("Sent to " + queue_name)));
   details->fixed_width = 260;

@@ -110,7 +110,6 @@ QImage reduce(const QImage& shot) {
   return to_palette(half);
 }
 
-
 Difference compare(const QImage& a, const QImage& b) {
   Difference d;
   for (int by = 0; by < a.height(); by += block) {

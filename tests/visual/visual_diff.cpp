@@ -14,8 +14,8 @@
 #include "compare.h"
 
 using visual::compare;
-using visual::Difference;
 using visual::diff_picture;
+using visual::Difference;
 using visual::reduce;
 
 namespace {

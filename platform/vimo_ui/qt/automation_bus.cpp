@@ -25,7 +25,8 @@ const QString introspection = QStringLiteral(
     "<arg name=\"action_name\" type=\"s\" direction=\"in\"/><arg name=\"arguments_json\" type=\"s\" direction=\"in\"/>"
     "<arg name=\"result\" type=\"s\" direction=\"out\"/></method>"
     "<method name=\"InvokeOperation\"><arg name=\"execution_kind\" type=\"y\" direction=\"in\"/>"
-    "<arg name=\"operation_type\" type=\"s\" direction=\"in\"/><arg name=\"argument_json\" type=\"s\" direction=\"in\"/>"
+    "<arg name=\"operation_type\" type=\"s\" direction=\"in\"/><arg name=\"argument_json\" type=\"s\" "
+    "direction=\"in\"/>"
     "<arg name=\"result\" type=\"s\" direction=\"out\"/></method>"
     "<method name=\"DescribeView\"><arg name=\"view\" type=\"s\" direction=\"out\"/></method>"
     "</interface>"
@@ -42,8 +43,10 @@ std::string utf8(const QVariant& v) { return v.toString().toStdString(); }
 
 void present(QWidget* window) {
   if (!window) return;
-  if (window->isMinimized()) window->showNormal();
-  else window->show();
+  if (window->isMinimized())
+    window->showNormal();
+  else
+    window->show();
   window->raise();
   window->activateWindow();
 }
@@ -86,8 +89,8 @@ bool AutomationObject::handleMessage(const QDBusMessage& message, const QDBusCon
     const char* signature;
   };
   static const Method methods[] = {
-      {true, "ListResources", ""},       {true, "InvokeAction", "sss"},  {true, "InvokeOperation", "yss"},
-      {true, "DescribeView", ""},        {false, "Activate", "a{sv}"},   {false, "ActivateAction", "sava{sv}"},
+      {true, "ListResources", ""}, {true, "InvokeAction", "sss"}, {true, "InvokeOperation", "yss"},
+      {true, "DescribeView", ""},  {false, "Activate", "a{sv}"},  {false, "ActivateAction", "sava{sv}"},
       {false, "Open", "asa{sv}"},
   };
   const Method* method = nullptr;

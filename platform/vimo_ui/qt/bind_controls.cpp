@@ -45,8 +45,10 @@ struct Seen {
 template <class T, class Show>
 void write_cell(const LocalState<T>& cell, Seen& seen, T value, Show show) {
   if (!cell) return;
-  if (cell->set(std::move(value))) seen.mark(cell, cell->version());
-  else show(cell->get());
+  if (cell->set(std::move(value)))
+    seen.mark(cell, cell->version());
+  else
+    show(cell->get());
 }
 
 struct ButtonBinding {
@@ -98,8 +100,8 @@ struct ButtonBinding {
     n.identity = text;
     // Only a plain icon button answers a window key: an emphasised button may
     // carry the same icon for another purpose (printing again).
-    const bool keyed = b.button_kind == ButtonKind::Icon && b.icon &&
-                       (*b.icon == IconRole::Back || *b.icon == IconRole::Refresh);
+    const bool keyed =
+        b.button_kind == ButtonKind::Icon && b.icon && (*b.icon == IconRole::Back || *b.icon == IconRole::Refresh);
     n.key_role = keyed ? b.icon : std::nullopt;
   }
 };
@@ -347,10 +349,10 @@ struct ToggleGroupBinding {
         b->setText(qs(g.labels[static_cast<std::size_t>(i)]));
         b->setFixedHeight(36);
         using Segment = ToolkitButton::Segment;
-        b->set_segment(count == 1  ? Segment::Only
-                       : i == 0    ? Segment::First
+        b->set_segment(count == 1       ? Segment::Only
+                       : i == 0         ? Segment::First
                        : i == count - 1 ? Segment::Last
-                                         : Segment::Middle);
+                                        : Segment::Middle);
         n.group->addButton(b, i);
         l->addWidget(b);
       }

@@ -111,8 +111,10 @@ struct ContainerBinding {
     if (!n.shown || n.shown->card_surface != c.card_surface || n.shown->padding != c.padding) {
       static_cast<Surface*>(f)->set_look(c.card_surface ? Surface::Look::Card : Surface::Look::None);
       QMargins margins;
-      if (c.padding) margins = QMargins(c.padding->left, c.padding->top, c.padding->right, c.padding->bottom);
-      else if (c.card_surface) margins = QMargins(card_padding, card_padding, card_padding, card_padding);
+      if (c.padding)
+        margins = QMargins(c.padding->left, c.padding->top, c.padding->right, c.padding->bottom);
+      else if (c.card_surface)
+        margins = QMargins(card_padding, card_padding, card_padding, card_padding);
       n.box->setContentsMargins(margins);
     }
     const QMargins m = n.box->contentsMargins();

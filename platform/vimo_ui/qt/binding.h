@@ -48,11 +48,11 @@ struct Node {
   std::string key;    // control id: follows a control wherever it moves
   std::string shape;  // what else must match for the node to be reused
 
-  QWidget* widget = nullptr;     // the outer widget placed in the parent
-  QWidget* content = nullptr;    // the parent of the children's widgets
-  QBoxLayout* box = nullptr;     // where children go, for box layouts
-  FlowLayout* flow = nullptr;    // where children go, for flowing rows and grids
-  QBoxLayout* header = nullptr;  // a titled card's title row
+  QWidget* widget = nullptr;        // the outer widget placed in the parent
+  QWidget* content = nullptr;       // the parent of the children's widgets
+  QBoxLayout* box = nullptr;        // where children go, for box layouts
+  FlowLayout* flow = nullptr;       // where children go, for flowing rows and grids
+  QBoxLayout* header = nullptr;     // a titled card's title row
   bool header_takes_first = false;  // the first child sits in the title row
   QWidget* header_widget = nullptr;
   std::vector<std::unique_ptr<Node>> children;
@@ -121,10 +121,8 @@ constexpr Binding bind() {
     b.apply = [](Node&, const Widget&) {};
   if constexpr (requires { &B::shape; })
     b.shape = [](const Widget& w) { return B::shape(static_cast<const Data&>(w)); };
-  if constexpr (requires { &B::sit; })
-    b.sit = [](Node& n, Axis axis) { B::sit(static_cast<Mounted&>(n), axis); };
-  if constexpr (requires { &B::caption; })
-    b.caption = [](Node& n) { B::caption(static_cast<Mounted&>(n)); };
+  if constexpr (requires { &B::sit; }) b.sit = [](Node& n, Axis axis) { B::sit(static_cast<Mounted&>(n), axis); };
+  if constexpr (requires { &B::caption; }) b.caption = [](Node& n) { B::caption(static_cast<Mounted&>(n)); };
   if constexpr (requires { B::in_column; }) b.in_column = B::in_column;
   if constexpr (requires { B::draws_children; }) b.draws_children = B::draws_children;
   if constexpr (requires { B::grows_h; }) b.grows_h = B::grows_h;
@@ -133,8 +131,8 @@ constexpr Binding bind() {
 }
 
 // Each defined beside its kind.
-extern const Binding custom_binding, column_binding, row_binding, container_binding, spacer_binding,
-    scrollable_binding, card_binding, card_grid_binding, divider_binding;
+extern const Binding custom_binding, column_binding, row_binding, container_binding, spacer_binding, scrollable_binding,
+    card_binding, card_grid_binding, divider_binding;
 extern const Binding banner_binding, text_binding, progress_bar_binding, page_preview_binding, icon_binding,
     image_binding;
 extern const Binding button_binding, dropdown_binding, number_input_binding, toggle_binding, toggle_group_binding,

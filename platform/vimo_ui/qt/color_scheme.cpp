@@ -64,7 +64,7 @@ ColorScheme platform_color_scheme() {
 #endif
   const QPalette p = QGuiApplication::palette();
   return p.color(QPalette::WindowText).lightness() > p.color(QPalette::Window).lightness() ? ColorScheme::Dark
-                                                                                          : ColorScheme::Light;
+                                                                                           : ColorScheme::Light;
 }
 
 std::optional<ColorScheme> scheme_from_portal_value(uint value) {

@@ -18,7 +18,7 @@ namespace vimo_ui::qt {
 
 namespace {
 
-constexpr int handle_size = 10;   // px, the square drawn for a handle
+constexpr int handle_size = 10;    // px, the square drawn for a handle
 constexpr double grab_radius = 9;  // px around a handle's centre or an edge that takes a press
 
 // What a part moves: -1 moves the low edge (left, top), 1 the high edge, 0 neither.
@@ -42,9 +42,9 @@ constexpr Reach reach(CropPart part) {
   return {0, 0};
 }
 
-constexpr std::array<CropPart, 8> handles = {CropPart::TopLeft,     CropPart::Top,    CropPart::TopRight,
-                                             CropPart::Right,       CropPart::BottomRight, CropPart::Bottom,
-                                             CropPart::BottomLeft,  CropPart::Left};
+constexpr std::array<CropPart, 8> handles = {CropPart::TopLeft,    CropPart::Top,         CropPart::TopRight,
+                                             CropPart::Right,      CropPart::BottomRight, CropPart::Bottom,
+                                             CropPart::BottomLeft, CropPart::Left};
 
 double finite_or(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
@@ -56,8 +56,10 @@ void widen(double& low, double& high) {
   low = std::max(0.0, high - min_crop_fraction);
   high = std::min(1.0, low + min_crop_fraction);
   while (high - low < min_crop_fraction) {
-    if (low > 0.0) low = std::max(0.0, std::nextafter(low, -1.0));
-    else high = std::nextafter(high, 2.0);
+    if (low > 0.0)
+      low = std::max(0.0, std::nextafter(low, -1.0));
+    else
+      high = std::nextafter(high, 2.0);
   }
 }
 
@@ -66,8 +68,10 @@ void widen(double& low, double& high) {
 void move_axis(double& low, double& high, int which, double d) {
   if (!std::isfinite(d) || d == 0.0) return;
   if (which == 0) return;
-  if (which < 0) low = std::clamp(low + d, 0.0, std::max(0.0, high - min_crop_fraction));
-  else high = std::clamp(high + d, std::min(1.0, low + min_crop_fraction), 1.0);
+  if (which < 0)
+    low = std::clamp(low + d, 0.0, std::max(0.0, high - min_crop_fraction));
+  else
+    high = std::clamp(high + d, std::min(1.0, low + min_crop_fraction), 1.0);
 }
 
 // The body's move along one axis: the whole span shifts, stopping at the page's edges.
@@ -133,9 +137,9 @@ void CropEditorView::change(const CropSelection& s) {
 // What assistive technology reads besides the name: the frame in percent of the page.
 void CropEditorView::describe() {
   auto pct = [](double v) { return QString::number(std::lround(v * 100)); };
-  setAccessibleDescription(QStringLiteral("Left %1%, top %2%, right %3%, bottom %4% of the page")
-                               .arg(pct(selection_.left), pct(selection_.top), pct(selection_.right),
-                                    pct(selection_.bottom)));
+  setAccessibleDescription(
+      QStringLiteral("Left %1%, top %2%, right %3%, bottom %4% of the page")
+          .arg(pct(selection_.left), pct(selection_.top), pct(selection_.right), pct(selection_.bottom)));
 }
 
 QRectF CropEditorView::frame_rect() const {
@@ -224,8 +228,8 @@ void CropEditorView::mouseMoveEvent(QMouseEvent* event) {
   if (!dragging_) {
     // Show what a press here would take hold of.
     static constexpr std::array<Qt::CursorShape, 9> shapes = {
-        Qt::SizeAllCursor, Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor,
-        Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor};
+        Qt::SizeAllCursor,   Qt::SizeFDiagCursor, Qt::SizeVerCursor,   Qt::SizeBDiagCursor, Qt::SizeHorCursor,
+        Qt::SizeFDiagCursor, Qt::SizeVerCursor,   Qt::SizeBDiagCursor, Qt::SizeHorCursor};
     const auto part = part_at(event->position());
     setCursor(part ? shapes[static_cast<std::size_t>(*part)] : Qt::CrossCursor);
     return;

@@ -17,7 +17,9 @@ FlowLayout::~FlowLayout() {
 
 void FlowLayout::addItem(QLayoutItem* item) { items_.append(item); }
 int FlowLayout::count() const { return static_cast<int>(items_.size()); }
-QLayoutItem* FlowLayout::itemAt(int index) const { return index >= 0 && index < items_.size() ? items_[index] : nullptr; }
+QLayoutItem* FlowLayout::itemAt(int index) const {
+  return index >= 0 && index < items_.size() ? items_[index] : nullptr;
+}
 QLayoutItem* FlowLayout::takeAt(int index) {
   if (index < 0 || index >= items_.size()) return nullptr;
   return items_.takeAt(index);
@@ -58,7 +60,8 @@ QSize FlowLayout::minimumSize() const {
   QSize size;
   for (QLayoutItem* item : items_) {
     if (item->isEmpty()) continue;
-    const int w = column_width_ > 0 ? std::min(column_width_, item->minimumSize().width()) : item->minimumSize().width();
+    const int w =
+        column_width_ > 0 ? std::min(column_width_, item->minimumSize().width()) : item->minimumSize().width();
     size = size.expandedTo(QSize(w, item->minimumSize().height()));
   }
   const QMargins m = contentsMargins();

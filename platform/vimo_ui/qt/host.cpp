@@ -66,12 +66,12 @@ void EventLoopHost::on_wake(void* self) {
 
 void EventLoopHost::schedule() {
   if (scheduled_.exchange(true, std::memory_order_acq_rel)) return;
-  QMetaObject::invokeMethod(&context_, [this] { pump(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &context_, [this] { pump(); }, Qt::QueuedConnection);
 }
 
 std::chrono::steady_clock::time_point EventLoopHost::last_wake() const {
-  return std::chrono::steady_clock::time_point(
-      std::chrono::nanoseconds(last_wake_ns_.load(std::memory_order_acquire)));
+  return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(last_wake_ns_.load(std::memory_order_acquire)));
 }
 
 void EventLoopHost::set_root(WidgetPtr root) {

@@ -16,14 +16,14 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QEventLoop>
 #include <QFile>
 #include <QIcon>
 #include <QKeySequence>
+#include <QPixmap>
 #include <QScreen>
 #include <QShortcut>
 #include <QSocketNotifier>
-#include <QEventLoop>
-#include <QPixmap>
 #include <QStringList>
 #include <QTimer>
 
@@ -146,9 +146,12 @@ std::optional<Options> parse(int argc, char** argv, std::string_view program) {
       o.settle = seconds;
     } else if (arg == "--color-scheme") {
       const auto v = value();
-      if (v == "light") o.color_scheme = qt::ColorScheme::Light;
-      else if (v == "dark") o.color_scheme = qt::ColorScheme::Dark;
-      else return fail("--color-scheme needs 'light' or 'dark'");
+      if (v == "light")
+        o.color_scheme = qt::ColorScheme::Light;
+      else if (v == "dark")
+        o.color_scheme = qt::ColorScheme::Dark;
+      else
+        return fail("--color-scheme needs 'light' or 'dark'");
     } else {
       return fail("unknown option '" + std::string(argv[i]) + "'");
     }
@@ -157,7 +160,8 @@ std::optional<Options> parse(int argc, char** argv, std::string_view program) {
   const int clients = int{o.list_actions} + int{o.invoke.has_value()} + int{o.activate_action.has_value()};
   if (clients > 1) return fail("--list-actions, --invoke and --activate-action cannot be combined");
   if (clients == 1 && (o.fixture || o.screenshot || o.describe || o.settle))
-    return fail("--list-actions, --invoke and --activate-action talk to the program on the bus and take no other option");
+    return fail(
+        "--list-actions, --invoke and --activate-action talk to the program on the bus and take no other option");
   if (o.settle && !o.screenshot && !o.describe) return fail("--settle applies to --screenshot and --describe only");
   return o;
 }
@@ -166,8 +170,8 @@ std::optional<Options> parse(int argc, char** argv, std::string_view program) {
 // for the quiet period, or the time is up.
 void settle(qt::EventLoopHost& host, double seconds) {
   const auto start = std::chrono::steady_clock::now();
-  const auto limit = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                 std::chrono::duration<double>(seconds));
+  const auto limit =
+      start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
   QEventLoop loop;
   QTimer tick;
   tick.setInterval(10);
@@ -292,7 +296,8 @@ QString window_title(const LaunchRecord& record) {
 
 int run_or_exit(LaunchRecord record, int argc, char** argv) {
   const std::string_view program = argc > 0 && argv[0] ? std::string_view(argv[0]) : std::string_view("program");
-  const std::string_view short_name = program.substr(program.rfind('/') == std::string_view::npos ? 0 : program.rfind('/') + 1);
+  const std::string_view short_name =
+      program.substr(program.rfind('/') == std::string_view::npos ? 0 : program.rfind('/') + 1);
   const auto options = parse(argc, argv, short_name);
   if (!options) return 2;
   if (options->help) {
@@ -312,8 +317,10 @@ int run_or_exit(LaunchRecord record, int argc, char** argv) {
   }
   const bool offscreen = options->screenshot || options->describe;
   // The tools render without a display, whatever the environment says.
-  if (offscreen) qputenv("QT_QPA_PLATFORM", "offscreen");
-  else catch_stop_signals();
+  if (offscreen)
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  else
+    catch_stop_signals();
 
   int qt_argc = 1;
   char* qt_argv[] = {argv[0], nullptr};
@@ -347,11 +354,10 @@ int run_or_exit(LaunchRecord record, int argc, char** argv) {
   // platform's palette decides.
   std::unique_ptr<qt::ColorSchemeFollower> follower;
   if (!options->color_scheme) {
-    follower = std::make_unique<qt::ColorSchemeFollower>(bus, qt::color_scheme(),
-                                                         [&host](qt::ColorScheme scheme) {
-                                                           qt::set_color_scheme(scheme);
-                                                           host.schedule();
-                                                         });
+    follower = std::make_unique<qt::ColorSchemeFollower>(bus, qt::color_scheme(), [&host](qt::ColorScheme scheme) {
+      qt::set_color_scheme(scheme);
+      host.schedule();
+    });
     follower->read_now();
   }
 
@@ -408,8 +414,10 @@ int run_or_exit(LaunchRecord record, int argc, char** argv) {
   auto* quit = new QShortcut(QKeySequence::Quit, window);
   QObject::connect(quit, &QShortcut::activated, window, [window] { window->close(); });
   close_on_stop_signals(window);
-  if (record.fullscreen) window->showFullScreen();
-  else if (record.show_on_start) window->show();
+  if (record.fullscreen)
+    window->showFullScreen();
+  else if (record.show_on_start)
+    window->show();
   end_process(app.exec());
 }
 

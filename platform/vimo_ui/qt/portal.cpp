@@ -342,7 +342,9 @@ class DesktopPortal final : public Portal {
 
 std::shared_ptr<Portal> make_desktop_portal() { return make_desktop_portal(QDBusConnection::sessionBus()); }
 
-std::shared_ptr<Portal> make_desktop_portal(QDBusConnection bus) { return std::make_shared<DesktopPortal>(std::move(bus)); }
+std::shared_ptr<Portal> make_desktop_portal(QDBusConnection bus) {
+  return std::make_shared<DesktopPortal>(std::move(bus));
+}
 
 }  // namespace vimo_ui::qt
 

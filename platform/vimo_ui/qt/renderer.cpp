@@ -328,7 +328,7 @@ void Renderer::reconcile_children(Node& n, const Widget& w) {
 }
 
 void Renderer::place_children(Node& n) {
-  const Axis axis = n.flow                                       ? Axis::Flow
+  const Axis axis = n.flow                                          ? Axis::Flow
                     : n.box->direction() == QBoxLayout::TopToBottom ? Axis::Vertical
                                                                     : Axis::Horizontal;
 

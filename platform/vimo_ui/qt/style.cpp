@@ -142,8 +142,8 @@ QByteArray icon_source(IconRole role) {
   static QHash<int, QByteArray> cache;
   auto it = cache.find(static_cast<int>(role));
   if (it != cache.end()) return *it;
-  QFile file(QStringLiteral(":/vimo_ui/icons/%1.svg").arg(QString::fromUtf8(icon_role_name(role).data(),
-                                                                            static_cast<int>(icon_role_name(role).size()))));
+  QFile file(QStringLiteral(":/vimo_ui/icons/%1.svg")
+                 .arg(QString::fromUtf8(icon_role_name(role).data(), static_cast<int>(icon_role_name(role).size()))));
   QByteArray data;
   if (file.open(QIODevice::ReadOnly)) data = file.readAll();
   cache.insert(static_cast<int>(role), data);

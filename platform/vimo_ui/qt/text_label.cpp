@@ -112,8 +112,8 @@ const TextLabel::Measure& TextLabel::measure() const {
   m.natural = laid_out(m.shown, QWIDGETSIZE_MAX);
   if (single_line_) {
     m.hint = m.natural;
-    m.minimum_width = std::min(m.natural.width(), fm.horizontalAdvance(QChar(0x2026)) +
-                                                      single_line_min_chars * fm.averageCharWidth());
+    m.minimum_width = std::min(m.natural.width(),
+                               fm.horizontalAdvance(QChar(0x2026)) + single_line_min_chars * fm.averageCharWidth());
   } else {
     // The longest word, as laid out at word boundaries only.
     QTextLayout words(m.shown, font());
@@ -206,8 +206,10 @@ void TextLabel::paintEvent(QPaintEvent*) {
   }
   layout.endLayout();
   qreal top = box.top();
-  if (alignment() & Qt::AlignVCenter) top += (box.height() - height) / 2;
-  else if (alignment() & Qt::AlignBottom) top += box.height() - height;
+  if (alignment() & Qt::AlignVCenter)
+    top += (box.height() - height) / 2;
+  else if (alignment() & Qt::AlignBottom)
+    top += box.height() - height;
   // Clipped to the box: a layout that gave less height than asked never draws over a neighbour.
   painter.setClipRect(box);
   layout.draw(&painter, QPointF(box.left(), top));

@@ -243,8 +243,10 @@ void ProgressView::set_fraction(std::optional<double> fraction) {
   if (fraction && !std::isfinite(*fraction)) fraction = 0.0;
   if (fraction == fraction_) return;
   fraction_ = fraction;
-  if (fraction_) sweep_.stop();
-  else if (isVisible()) sweep_.start();
+  if (fraction_)
+    sweep_.stop();
+  else if (isVisible())
+    sweep_.start();
   update();
 }
 
@@ -288,8 +290,9 @@ QImage image_over(const Pixels& rgba, std::uint32_t width, std::uint32_t height)
   if (rgba->size() < need || width > 1u << 15 || height > 1u << 15) return {};
   // The image holds its own reference to the buffer, released with its last copy.
   auto* keep = new Pixels(rgba);
-  QImage image(rgba->data(), static_cast<int>(width), static_cast<int>(height), static_cast<qsizetype>(width) * 4,
-               QImage::Format_RGBA8888, [](void* p) { delete static_cast<Pixels*>(p); }, keep);
+  QImage image(
+      rgba->data(), static_cast<int>(width), static_cast<int>(height), static_cast<qsizetype>(width) * 4,
+      QImage::Format_RGBA8888, [](void* p) { delete static_cast<Pixels*>(p); }, keep);
   if (image.isNull()) delete keep;  // Qt calls no cleanup for an image it could not make
   return image;
 }

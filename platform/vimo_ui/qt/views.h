@@ -7,8 +7,8 @@
 #include <QFrame>
 #include <QImage>
 #include <QPushButton>
-#include <QTimer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include "vimo_ui/widgets.h"
