@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     print("reachable printer", time_refresh(*svc, runs));
     for (std::uint16_t dpi : {300, 600}) {
       const auto t0 = Clock::now();
-      auto png = svc->scan_page("test:0", {.resolution_dpi = dpi, .colour_mode = 0, .source = 0});
+      auto png = svc->scan_page("test:0", {.resolution_dpi = dpi});
       std::printf("scan A4 colour %u dpi         %.0f ms, PNG %.1f MB %s\n", dpi,
                   std::chrono::duration<double, std::milli>(Clock::now() - t0).count(),
                   png ? static_cast<double>(png->encoded.size()) / 1e6 : 0.0, png ? "ok" : png.error().c_str());

@@ -83,10 +83,14 @@ struct FoundPrinter {
   friend bool operator==(const FoundPrinter&, const FoundPrinter&) = default;
 };
 
+// The service's own codes; values outside the named ones never reach it.
+enum class ColourMode : std::uint8_t { Colour = 0, Grayscale = 1, Text = 2 };
+enum class PaperSource : std::uint8_t { Flatbed = 0, Feeder = 1, TwoSided = 2 };
+
 struct ScanOptions {
   std::uint16_t resolution_dpi = 300;  // 150, 300 or 600
-  std::uint8_t colour_mode = 0;        // 0 colour, 1 grayscale, 2 text
-  std::uint8_t source = 0;             // 0 flatbed, 1 feeder, 2 two-sided
+  ColourMode colour_mode = ColourMode::Colour;
+  PaperSource source = PaperSource::Flatbed;
   friend bool operator==(const ScanOptions&, const ScanOptions&) = default;
 };
 

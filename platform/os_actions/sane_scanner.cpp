@@ -60,22 +60,22 @@ bool two_sided_word(const std::string& v) {
 
 }  // namespace
 
-std::optional<std::string> choose_mode(const std::vector<std::string>& allowed, std::uint8_t colour_mode) {
+std::optional<std::string> choose_mode(const std::vector<std::string>& allowed, ColourMode colour_mode) {
   const std::vector<Test> colour = {is("color"), is("colour"), has("color"), has("colour"), is("rgb")};
   const std::vector<Test> grey = {is("gray"), is("grey"), has("gray"), has("grey")};
   switch (colour_mode) {
-    case 0: return first_match(allowed, colour);
-    case 1: return first_match(allowed, grey);
-    case 2: {
+    case ColourMode::Colour: return first_match(allowed, colour);
+    case ColourMode::Grayscale: return first_match(allowed, grey);
+    case ColourMode::Text: {
       if (auto bw = first_match(allowed, {is("lineart"), has("lineart"), is("binary"), has("black"), has("halftone")}))
         return bw;
       return first_match(allowed, grey);
     }
-    default: return std::nullopt;
   }
+  return std::nullopt;
 }
 
-std::optional<std::string> choose_source(const std::vector<std::string>& allowed, std::uint8_t source) {
+std::optional<std::string> choose_source(const std::vector<std::string>& allowed, PaperSource source) {
   const auto flatbed = [&] { return first_match(allowed, {has("flatbed"), is("normal"), is("fb"), has("platen")}); };
   const auto feeder = [&] {
     return first_match(allowed, {[](const std::string& v) {
@@ -84,18 +84,18 @@ std::optional<std::string> choose_source(const std::vector<std::string>& allowed
                        }});
   };
   switch (source) {
-    case 0: return flatbed();
-    case 1: {
+    case PaperSource::Flatbed: return flatbed();
+    case PaperSource::Feeder: {
       if (auto f = feeder()) return f;
       return flatbed();
     }
-    case 2: {
+    case PaperSource::TwoSided: {
       if (auto d = first_match(allowed, {two_sided_word})) return d;
       if (auto f = feeder()) return f;
       return flatbed();
     }
-    default: return std::nullopt;
   }
+  return std::nullopt;
 }
 
 double nearest_in_list(const std::vector<double>& allowed, double wanted) {
@@ -409,7 +409,7 @@ Result<ScannedImage> scan_locked(Watch& watch, const std::string& id, const Scan
     mode = sane::choose_mode(Device::strings(m->second), options.colour_mode);
     dev.set_string(SANE_NAME_SCAN_MODE, mode);
   }
-  const bool text_in_grey = options.colour_mode == 2 && mode && sane::choose_mode({*mode}, 1);
+  const bool text_in_grey = options.colour_mode == ColourMode::Text && mode && sane::choose_mode({*mode}, ColourMode::Grayscale);
   const int depth = text_in_grey ? 1 : 8;
   if (dev.allows_number(SANE_NAME_BIT_DEPTH, depth)) dev.set_number(SANE_NAME_BIT_DEPTH, depth);
   dev.set_number(SANE_NAME_SCAN_RESOLUTION, options.resolution_dpi);

@@ -14,15 +14,15 @@ namespace os_actions::printing {
 
 namespace sane {
 
-// The backend's value for a colour mode (0 colour, 1 grayscale, 2 text), from
+// The backend's value for a colour mode, from
 // its own list; absent when it offers nothing close. Text prefers a
 // black-and-white mode and falls back to grey (then scanned at depth 1).
-std::optional<std::string> choose_mode(const std::vector<std::string>& allowed, std::uint8_t colour_mode);
+std::optional<std::string> choose_mode(const std::vector<std::string>& allowed, ColourMode colour_mode);
 
-// The backend's value for a paper source (0 flatbed, 1 feeder, 2 two-sided);
+// The backend's value for a paper source;
 // a missing two-sided source falls back to the feeder, a missing feeder to
 // the flatbed; absent when nothing fits (the backend's default is kept).
-std::optional<std::string> choose_source(const std::vector<std::string>& allowed, std::uint8_t source);
+std::optional<std::string> choose_source(const std::vector<std::string>& allowed, PaperSource source);
 
 // The allowed value nearest to `wanted` (the larger one on a tie), from a
 // list, or from a range with an optional step (0 = any).

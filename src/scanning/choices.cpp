@@ -19,9 +19,12 @@ ScanRequest scan_request(std::string scanner_id, const ScanChoices& choices) {
   ScanRequest request;
   request.scanner_id = std::move(scanner_id);
   request.options.resolution_dpi = choices.resolution < kResolutions.size() ? kResolutions[choices.resolution] : 300;
-  // The colour and source indices are the service's own codes.
-  request.options.colour_mode = choices.colour < kColourLabels.size() ? static_cast<std::uint8_t>(choices.colour) : 0;
-  request.options.source = choices.source < kSourceLabels.size() ? static_cast<std::uint8_t>(choices.source) : 0;
+  using os_actions::printing::ColourMode;
+  using os_actions::printing::PaperSource;
+  constexpr std::array kColours = {ColourMode::Colour, ColourMode::Grayscale, ColourMode::Text};
+  constexpr std::array kSources = {PaperSource::Flatbed, PaperSource::Feeder, PaperSource::TwoSided};
+  request.options.colour_mode = choices.colour < kColours.size() ? kColours[choices.colour] : ColourMode::Colour;
+  request.options.source = choices.source < kSources.size() ? kSources[choices.source] : PaperSource::Flatbed;
   const Language& language = choices.language < kLanguages.size() ? kLanguages[choices.language] : kLanguages[0];
   request.language_code = language.code;
   request.language_name = language.name;

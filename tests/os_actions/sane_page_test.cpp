@@ -30,7 +30,7 @@ TEST(ChooseMode, EachBackendsOwnWords) {
       {{"Gray"}, 0, std::nullopt},
       {{"Gray", "Color"}, 7, std::nullopt},
   };
-  for (const Row& r : rows) EXPECT_EQ(choose_mode(r.allowed, r.mode), r.expected) << int(r.mode);
+  for (const Row& r : rows) EXPECT_EQ(choose_mode(r.allowed, static_cast<ColourMode>(r.mode)), r.expected) << int(r.mode);
 }
 
 TEST(ChooseSource, FallsBackSensibly) {
@@ -52,7 +52,7 @@ TEST(ChooseSource, FallsBackSensibly) {
       {{"Normal", "ADF"}, 0, "Normal"},
       {{"Transparency Adapter"}, 0, std::nullopt},  // keep the backend's default
   };
-  for (const Row& r : rows) EXPECT_EQ(choose_source(r.allowed, r.source), r.expected) << int(r.source);
+  for (const Row& r : rows) EXPECT_EQ(choose_source(r.allowed, static_cast<PaperSource>(r.source)), r.expected) << int(r.source);
 }
 
 TEST(Resolution, NearestAllowedValue) {

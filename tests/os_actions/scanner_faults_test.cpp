@@ -70,7 +70,7 @@ std::vector<std::string> shown(const std::vector<Scanner>& list) {
   return out;
 }
 
-const ScanOptions kGrey{.resolution_dpi = 150, .colour_mode = 1, .source = 0};
+const ScanOptions kGrey{.resolution_dpi = 150, .colour_mode = ColourMode::Grayscale};
 
 // One scan while the backend behaves as `mode`, and how long it took.
 std::pair<Result<ScannedImage>, Clock::duration> scan_while(const char* mode) {

@@ -281,7 +281,8 @@ TEST(Scan, EveryResolutionAndColourMode) {
   QImageReader::setAllocationLimit(1024);
   for (std::uint16_t dpi : {150, 300, 600}) {
     for (std::uint8_t mode : {0, 1, 2}) {
-      auto page = service().scan_page("test:0", ScanOptions{.resolution_dpi = dpi, .colour_mode = mode, .source = 0});
+      auto page = service().scan_page("test:0",
+                                      ScanOptions{.resolution_dpi = dpi, .colour_mode = static_cast<ColourMode>(mode)});
       ASSERT_TRUE(page) << page.error();
       const ImageBytes& png = page->encoded;
       QImage img;
@@ -312,8 +313,9 @@ TEST(Scan, EveryResolutionAndColourMode) {
 }
 
 TEST(Scan, SourcesAndFailures) {
-  for (std::uint8_t source : {1, 2}) {  // no two-sided source: the feeder
-    auto page = service().scan_page("test:0", ScanOptions{.resolution_dpi = 150, .colour_mode = 1, .source = source});
+  for (PaperSource source : {PaperSource::Feeder, PaperSource::TwoSided}) {  // no two-sided source: the feeder
+    auto page = service().scan_page(
+        "test:0", ScanOptions{.resolution_dpi = 150, .colour_mode = ColourMode::Grayscale, .source = source});
     EXPECT_TRUE(page) << int(source) << ": " << (page ? "" : page.error());
   }
   auto missing = service().scan_page("test:99", ScanOptions{});

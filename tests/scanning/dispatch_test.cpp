@@ -99,7 +99,9 @@ TEST_F(ScanFlow, ScanReadsTheChoicesWhenItStartsAndAppendsTheCapturedPage) {
   ASSERT_TRUE(rig.workers->run(service::kScanWorker));
   settle();
   EXPECT_EQ(rig.printing->calls().back(), "scan scanner1");
-  EXPECT_EQ(rig.printing->last_scan_options, (printing::ScanOptions{300, 1, 2}));
+  EXPECT_EQ(rig.printing->last_scan_options, (printing::ScanOptions{.resolution_dpi = 300,
+                                                                    .colour_mode = printing::ColourMode::Grayscale,
+                                                                    .source = printing::PaperSource::TwoSided}));
   EXPECT_EQ(rig.recognizer->languages(), std::vector<std::string>{"spa"});
   EXPECT_FALSE(app->scanning);
   ASSERT_EQ(app->scan_pages.size(), 1u);

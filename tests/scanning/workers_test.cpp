@@ -29,13 +29,16 @@ TEST(Choices, EachIndexAndTheFallbackOfEveryTable) {
     printing::ScanOptions options;
     std::string code, name;
   };
+  using printing::ColourMode;
+  using printing::PaperSource;
+  const printing::ScanOptions fallback{.resolution_dpi = 300};
   const std::vector<Case> cases = {
-      {{0, 0, 0, 0}, {150, 0, 0}, "eng", "English"},
-      {{1, 1, 1, 1}, {300, 1, 1}, "deu", "German"},
-      {{2, 2, 2, 2}, {600, 2, 2}, "fra", "French"},
-      {{1, 0, 0, 3}, {300, 0, 0}, "spa", "Spanish"},
-      {{9, 3, 3, 7}, {300, 0, 0}, "eng", "English"},
-      {{std::numeric_limits<std::uint32_t>::max(), 256, 257, 4}, {300, 0, 0}, "eng", "English"},
+      {{0, 0, 0, 0}, {.resolution_dpi = 150}, "eng", "English"},
+      {{1, 1, 1, 1}, {300, ColourMode::Grayscale, PaperSource::Feeder}, "deu", "German"},
+      {{2, 2, 2, 2}, {600, ColourMode::Text, PaperSource::TwoSided}, "fra", "French"},
+      {{1, 0, 0, 3}, fallback, "spa", "Spanish"},
+      {{9, 3, 3, 7}, fallback, "eng", "English"},
+      {{std::numeric_limits<std::uint32_t>::max(), 256, 257, 4}, fallback, "eng", "English"},
   };
   for (const auto& c : cases) {
     const auto r = scanning::scan_request("s", c.choices);
