@@ -46,7 +46,17 @@ std::vector<std::string> texts(const Widget& root) {
         out.insert(out.end(), g.labels.begin(), g.labels.end());
         break;
       }
-      default: break;
+      // Kinds that show no words of their own: their children are walked.
+      case Kind::Custom:
+      case Kind::Column:
+      case Kind::Row:
+      case Kind::Container:
+      case Kind::Spacer:
+      case Kind::Scrollable:
+      case Kind::CardGrid:
+      case Kind::IconWidget:
+      case Kind::Divider:
+      case Kind::ImageCropEditor: break;
     }
   });
   return out;

@@ -85,6 +85,13 @@ class Widget {
   virtual void sync(UpdateContext&) {}
   virtual bool needs_idle_sync() const { return false; }
 
+  // Closing the window. The root is asked before the window closes; answering
+  // no keeps it open (the root may then ask the user). A root that has made
+  // up its mind to close answers true once from take_close_request, and the
+  // toolkit then closes the window, asking may_close again.
+  virtual bool may_close() { return true; }
+  virtual bool take_close_request() { return false; }
+
   virtual std::vector<const Widget*> children() const { return {}; }
   virtual std::vector<Widget*> children_mut() { return {}; }
 

@@ -13,14 +13,14 @@
 namespace pagora::app {
 
 surface::Collaborators system_collaborators() {
-  surface::Collaborators c;
-  c.printing = os_actions::printing::make_system_service();
-  c.workers = std::make_shared<service::ThreadStarter>();
-  c.portal = vimo_ui::qt::make_desktop_portal();
-  c.clipboard = vimo_ui::qt::make_clipboard();
-  c.thumbnailer = std::make_shared<thumbnail::SystemThumbnailer>();
-  c.recognizer = std::make_shared<scanning::EngineRecognizer>();
-  return c;
+  return {
+      .printing = os_actions::printing::make_system_service(),
+      .workers = std::make_shared<service::ThreadStarter>(),
+      .portal = vimo_ui::qt::make_desktop_portal(),
+      .clipboard = vimo_ui::qt::make_clipboard(),
+      .thumbnailer = std::make_shared<thumbnail::SystemThumbnailer>(),
+      .recognizer = std::make_shared<scanning::EngineRecognizer>(),
+  };
 }
 
 }  // namespace pagora::app

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -65,6 +66,9 @@ struct SelectScanner {
 struct StartScan {};
 struct ScanFinished {
   std::expected<ScanPage, std::string> result;
+  // Which capture this answers: the result of a capture the user cancelled,
+  // or of any but the running one, belongs to no document.
+  std::uint64_t run = 0;
 };
 struct SaveScannedPage {};
 struct SaveScannedDocument {};

@@ -1,6 +1,8 @@
 // Notice texts of the scanned document, each in one place.
 #include "scanning/notices.h"
 
+#include <fmt/format.h>
+
 #include <string>
 
 namespace pagora::scanning::notices {
@@ -18,5 +20,17 @@ Notice rotate_failed(std::string_view error) { return {"Could not rotate this pa
 Notice crop_failed(std::string_view error) { return {"Could not crop this page", std::string(error), false}; }
 
 Notice recognition_failed(std::string_view error) { return {"Text was not updated", std::string(error), false}; }
+
+OperationTexts save_page(std::string_view file_name) {
+  return {"Scanned page saved", fmt::format("Saved {}.", file_name), "Could not save scanned page",
+          "Choose another location and try again."};
+}
+
+OperationTexts save_document(std::string_view file_name) {
+  return {"Scanned document saved", fmt::format("Saved {}.", file_name), "Could not save scanned document",
+          "Choose another location and try again."};
+}
+
+Notice save_picker_failed() { return {"Could not open the file picker", "Try saving the scanned page again.", false}; }
 
 }  // namespace pagora::scanning::notices

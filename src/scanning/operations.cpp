@@ -1,210 +1,271 @@
 // The scanned document's operations.
 #include "scanning/operations.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "ocr/text.h"
-#include "scanning/choices.h"
 #include "scanning/notices.h"
 #include "scanning/page_edit.h"
-#include "scanning/screen.h"
 #include "scanning/workers.h"
-#include "service/workers.h"
 
 namespace pagora::scanning {
 
 namespace {
 
-bool has_selected(const Pagora& app) { return app.selected_index < app.scan_pages.size(); }
+bool has_selected(const ScanSession& s) { return s.selected < s.pages.size(); }
 
-// The current page is a copy of the selected one, or absent when the
-// selection is outside the list (which shows the capture settings).
-void refresh_current_page(Pagora& app) {
-  if (has_selected(app)) {
-    app.current_page = app.scan_pages[app.selected_index];
-  } else {
-    app.current_page.reset();
-  }
+void reset_crop(ScanSession& s) { s.crop->set(vimo_ui::CropSelection{}); }
+
+// Every change to the pages counts: a document saved before it is unsaved again.
+void changed(ScanSession& s) { ++s.revision; }
+
+// The ending of every page-list operation: the selected page is shown with a
+// fresh frame, or the capture settings when no page is left.
+Show show_selected(ScanSession& s) {
+  if (!has_selected(s)) s.mode = Mode::Capture;
+  reset_crop(s);
+  return Show::ScanScreen;
 }
 
-void reset_crop(Pagora& app) { app.crop_selection->set(vimo_ui::CropSelection{}); }
+std::optional<std::string> first_scanner(const std::optional<ServiceSnapshot>& snapshot) {
+  if (snapshot && snapshot->scanners && !snapshot->scanners->empty()) return snapshot->scanners->front().id;
+  return std::nullopt;
+}
 
-// The ending of every page-list operation.
-void refresh_and_show(Pagora& app) {
-  refresh_current_page(app);
-  reset_crop(app);
-  show_scan_screen(app);
+bool still_listed(const std::optional<ServiceSnapshot>& snapshot, const std::string& id) {
+  if (!snapshot || !snapshot->scanners) return false;
+  return std::ranges::any_of(*snapshot->scanners, [&](const auto& scanner) { return scanner.id == id; });
 }
 
 }  // namespace
 
-void show_scan_screen(Pagora& app) {
-  if (!app.snapshot) return;
-  app.show(scan_screen(ScanScreenInput{*app.snapshot, app.selected_scanner, app.scan_resolution, app.scan_colour,
-                                       app.scan_source, app.ocr_language, app.crop_selection, app.current_page,
-                                       app.selected_index, app.scan_pages.size(), app.scanning, app.notice},
-                       app.sender));
-}
-
-void show_scan(Pagora& app) {
-  app.notice.reset();
-  app.current_page.reset();
-  app.scan_pages.clear();
-  app.selected_index = 0;
-  app.scanning = false;
-  app.selected_scanner.reset();
-  if (app.snapshot && app.snapshot->scanners && !app.snapshot->scanners->empty()) {
-    app.selected_scanner = app.snapshot->scanners->front().id;
+Show open(ScanSession& s, Context& cx) {
+  cx.notice.reset();
+  s.confirming_discard = false;
+  if (!s.pages.empty()) {
+    // The document as it was left: nothing scanned is ever dropped by opening it.
+    s.selected = std::min(s.selected, s.pages.size() - 1);
+    s.mode = Mode::Review;
+    if (!s.scanner || !still_listed(cx.snapshot, *s.scanner)) s.scanner = first_scanner(cx.snapshot);
+    return Show::ScanScreen;
   }
-  show_scan_screen(app);
+  s.mode = Mode::Capture;
+  s.selected = 0;
+  // A capture still running keeps the scanner it runs on.
+  if (!s.scanning()) s.scanner = first_scanner(cx.snapshot);
+  return Show::ScanScreen;
 }
 
-void select_scanner(Pagora& app, msg::SelectScanner message) {
-  app.selected_scanner = std::move(message.scanner_id);
-  show_scan_screen(app);
+Show select_scanner(ScanSession& s, msg::SelectScanner message) {
+  s.scanner = std::move(message.scanner_id);
+  return Show::ScanScreen;
 }
 
-void start_scan(Pagora& app) {
-  if (!app.selected_scanner) return;
+Show start_scan(ScanSession& s, Context& cx) {
+  // One capture at a time: a second press while one runs changes nothing.
+  if (!s.scanner || s.scanning()) return Show::Nothing;
   // The choices are read now: changing them during the scan affects the next one.
-  auto request = scan_request(*app.selected_scanner, ScanChoices{app.scan_resolution->get(), app.scan_colour->get(),
-                                                                 app.scan_source->get(), app.ocr_language->get()});
-  app.scanning = true;
-  show_scan_screen(app);
-  if (!app.services.workers || !app.services.printing) return;
-  app.services.workers->start(
-      std::string(service::kScanWorker),
-      [printing = app.services.printing, recognizer = app.services.recognizer, request = std::move(request),
-       sender = app.sender] { sender.send(Message{capture_page(*printing, recognizer.get(), request)}); });
+  auto request = scan_request(*s.scanner, s.settings.read());
+  s.running = ScanRun{++s.last_run, {}};
+  const std::uint64_t run = s.running->id;
+  const bool started =
+      cx.workers.start(std::string(service::kScanWorker),
+                       [printing = cx.printing, recognizer = cx.recognizer, request = std::move(request),
+                        stop = s.running->stop.get_token(), sender = cx.sender, run] {
+                         auto finished = capture_page(*printing, recognizer.get(), request, stop);
+                         finished.run = run;
+                         sender.send(Message{std::move(finished)});
+                       });
+  if (!started) {
+    // No thread, no capture: the screen must not wait for one.
+    s.running.reset();
+    cx.notice = notices::scan_failed();
+  }
+  return Show::ScanScreen;
 }
 
-void scan_finished(Pagora& app, msg::ScanFinished message) {
-  app.scanning = false;
+Show scan_finished(ScanSession& s, Context& cx, msg::ScanFinished message) {
+  if (!s.running || s.running->id != message.run) return Show::Nothing;
+  s.running.reset();
   if (!message.result) {
-    // The worker's own reason is for diagnostics, not for the user.
-    app.notice = notices::scan_failed();
-    show_scan_screen(app);
-    return;
+    // The worker's own reason is for diagnostics, not for the user. The pages
+    // already scanned stay in view, so they can still be reviewed and saved.
+    cx.notice = notices::scan_failed();
+    if (!s.pages.empty()) {
+      s.selected = std::min(s.selected, s.pages.size() - 1);
+      s.mode = Mode::Review;
+    }
+    return Show::ScanScreen;
   }
-  app.scan_pages.push_back(std::move(*message.result));
-  app.selected_index = app.scan_pages.size() - 1;
-  refresh_and_show(app);
+  s.pages.push_back(std::move(*message.result));
+  s.selected = s.pages.size() - 1;
+  s.mode = Mode::Review;
+  changed(s);
+  reset_crop(s);
+  return Show::ScanScreen;
 }
 
-void copy_recognized_text(Pagora& app) {
-  if (!app.current_page || !app.current_page->text || ocr::text::trim(*app.current_page->text).empty()) return;
-  if (!app.services.clipboard) return;
-  app.services.clipboard->copy(*app.current_page->text);
-  app.notice = notices::text_copied();
-  show_scan_screen(app);
+Show cancel_scan(ScanSession& s) {
+  if (!s.running) return Show::Nothing;
+  // The scanner is asked to stop; whatever the capture still sends belongs
+  // to no run and is dropped.
+  s.running->stop.request_stop();
+  s.running.reset();
+  return Show::ScanScreen;
 }
 
-void scan_another_page(Pagora& app) {
-  app.notice.reset();
-  app.current_page.reset();
-  show_scan_screen(app);
+Show copy_recognized_text(ScanSession& s, Context& cx) {
+  const ScanPage* page = s.current_page();
+  if (!page || !page->text || ocr::text::trim(*page->text).empty()) return Show::Nothing;
+  cx.clipboard.copy(*page->text);
+  cx.notice = notices::text_copied();
+  return Show::ScanScreen;
 }
 
-void previous_page(Pagora& app) {
-  if (app.selected_index > 0) --app.selected_index;
-  refresh_and_show(app);
+Show scan_another_page(ScanSession& s, Context& cx) {
+  cx.notice.reset();
+  s.mode = Mode::Capture;
+  s.confirming_discard = false;
+  return Show::ScanScreen;
 }
 
-void next_page(Pagora& app) {
-  if (app.selected_index + 1 < app.scan_pages.size()) ++app.selected_index;
-  refresh_and_show(app);
+Show review_pages(ScanSession& s) {
+  if (s.pages.empty()) return Show::Nothing;
+  s.selected = std::min(s.selected, s.pages.size() - 1);
+  s.mode = Mode::Review;
+  return Show::ScanScreen;
 }
 
-void move_page_earlier(Pagora& app) {
-  if (app.selected_index > 0 && has_selected(app)) {
-    std::swap(app.scan_pages[app.selected_index], app.scan_pages[app.selected_index - 1]);
-    --app.selected_index;
+Show previous_page(ScanSession& s) {
+  if (s.selected > 0) --s.selected;
+  return show_selected(s);
+}
+
+Show next_page(ScanSession& s) {
+  if (s.selected + 1 < s.pages.size()) ++s.selected;
+  return show_selected(s);
+}
+
+Show move_page_earlier(ScanSession& s) {
+  if (s.selected > 0 && has_selected(s)) {
+    std::swap(s.pages[s.selected], s.pages[s.selected - 1]);
+    --s.selected;
+    changed(s);
   }
-  refresh_and_show(app);
+  return show_selected(s);
 }
 
-void move_page_later(Pagora& app) {
-  if (app.selected_index + 1 < app.scan_pages.size()) {
-    std::swap(app.scan_pages[app.selected_index], app.scan_pages[app.selected_index + 1]);
-    ++app.selected_index;
+Show move_page_later(ScanSession& s) {
+  if (s.selected + 1 < s.pages.size()) {
+    std::swap(s.pages[s.selected], s.pages[s.selected + 1]);
+    ++s.selected;
+    changed(s);
   }
-  refresh_and_show(app);
+  return show_selected(s);
 }
 
-void remove_page(Pagora& app) {
-  if (has_selected(app)) app.scan_pages.erase(app.scan_pages.begin() + static_cast<std::ptrdiff_t>(app.selected_index));
-  app.selected_index = app.scan_pages.empty() ? 0 : std::min(app.selected_index, app.scan_pages.size() - 1);
-  refresh_and_show(app);
-}
-
-void rotate_page(Pagora& app) {
-  if (!has_selected(app)) {
-    show_scan_screen(app);
-    return;
+Show remove_page(ScanSession& s) {
+  if (has_selected(s)) {
+    s.pages.erase(s.pages.begin() + static_cast<std::ptrdiff_t>(s.selected));
+    changed(s);
   }
-  if (auto done = rotate_right(app.scan_pages[app.selected_index]); !done) {
-    app.notice = notices::rotate_failed(done.error());
+  s.selected = s.pages.empty() ? 0 : std::min(s.selected, s.pages.size() - 1);
+  return show_selected(s);
+}
+
+Show rotate_page(ScanSession& s, Context& cx) {
+  if (!has_selected(s)) return Show::ScanScreen;
+  ScanPage& page = s.pages[s.selected];
+  const SharedBytes before = page.pixels;
+  if (auto done = rotate_right(page); !done) {
+    cx.notice = notices::rotate_failed(done.error());
   } else {
     // The frame is kept: it may still be what the user wants on the turned page.
-    refresh_current_page(app);
-    app.notice.reset();
+    cx.notice.reset();
   }
-  show_scan_screen(app);
+  // A failed encoding still leaves the turned pixels in the page.
+  if (page.pixels != before) changed(s);
+  return Show::ScanScreen;
 }
 
-void apply_crop(Pagora& app) {
-  const auto selection = app.crop_selection->get();
+Show apply_crop(ScanSession& s, Context& cx) {
+  const auto selection = s.crop->get();
   // The whole page is no crop at all: not even a redraw.
-  if (selection == vimo_ui::CropSelection{}) return;
-  if (!has_selected(app)) {
-    show_scan_screen(app);
-    return;
+  if (selection == vimo_ui::CropSelection{}) return Show::Nothing;
+  if (!has_selected(s)) return Show::ScanScreen;
+  ScanPage& page = s.pages[s.selected];
+  const SharedBytes before = page.pixels;
+  if (auto done = crop(page, selection); !done) {
+    cx.notice = notices::crop_failed(done.error());
+    if (page.pixels != before) changed(s);
+    return Show::ScanScreen;
   }
-  if (auto done = crop(app.scan_pages[app.selected_index], selection); !done) {
-    app.notice = notices::crop_failed(done.error());
-    show_scan_screen(app);
-    return;
-  }
-  refresh_current_page(app);
-  reset_crop(app);
-  app.notice.reset();
-  show_scan_screen(app);
+  changed(s);
+  reset_crop(s);
+  cx.notice.reset();
+  return Show::ScanScreen;
 }
 
-void recognize_text(Pagora& app) {
-  if (!has_selected(app)) return;
-  ScanPage& page = app.scan_pages[app.selected_index];
-  if (page.recognizing) return;
+Show recognize_text(ScanSession& s, Context& cx) {
+  if (!has_selected(s)) return Show::Nothing;
+  ScanPage& page = s.pages[s.selected];
+  if (page.recognizing) return Show::Nothing;
   page.recognizing = true;
   RecognitionJob job{page.language, page.pixels, page.width, page.height, page.encoded};
-  refresh_current_page(app);
-  show_scan_screen(app);
-  if (!app.services.workers) return;
-  app.services.workers->start(std::string(service::kRecognizeWorker),
-                              [recognizer = app.services.recognizer, job = std::move(job), sender = app.sender] {
-                                sender.send(Message{recognize_page(recognizer.get(), job)});
-                              });
+  const bool started = cx.workers.start(std::string(service::kRecognizeWorker),
+                                        [recognizer = cx.recognizer, job = std::move(job), sender = cx.sender] {
+                                          sender.send(Message{recognize_page(recognizer.get(), job)});
+                                        });
+  if (!started) page.recognizing = false;
+  return Show::ScanScreen;
 }
 
-void recognition_finished(Pagora& app, msg::RecognitionFinished message) {
+Show recognition_finished(ScanSession& s, Context& cx, msg::RecognitionFinished message) {
   // Matched by the buffer itself: an edit or a removal since the run started
   // replaced or dropped it, and the result then belongs to no page.
-  if (!message.image) return;
-  std::size_t index = 0;
-  while (index < app.scan_pages.size() && app.scan_pages[index].encoded != message.image) ++index;
-  if (index == app.scan_pages.size()) return;
-  ScanPage& page = app.scan_pages[index];
+  if (!message.image) return Show::Nothing;
+  const auto found = std::ranges::find_if(s.pages, [&](const ScanPage& p) { return p.encoded == message.image; });
+  if (found == s.pages.end()) return Show::Nothing;
+  ScanPage& page = *found;
   page.recognizing = false;
   if (message.result) {
     page.text = std::move(message.result->text);
     page.words = std::move(message.result->words);
     page.status = std::move(message.result->status);
     page.text_stale = false;
+    // The text is part of the saved document: a document saved before it came is out of date.
+    changed(s);
   } else {
-    app.notice = notices::recognition_failed(message.result.error());
+    cx.notice = notices::recognition_failed(message.result.error());
   }
-  if (index == app.selected_index) refresh_current_page(app);
-  show_scan_screen(app);
+  return Show::ScanScreen;
+}
+
+Show new_document(ScanSession& s) {
+  if (s.pages.empty()) return Show::Nothing;
+  s.confirming_discard = true;
+  return Show::ScanScreen;
+}
+
+Show discard_pages(ScanSession& s, Context& cx) {
+  if (!s.confirming_discard) return Show::Nothing;
+  s.confirming_discard = false;
+  s.pages.clear();
+  s.selected = 0;
+  s.mode = Mode::Capture;
+  // An empty document has nothing to lose.
+  changed(s);
+  s.saved_revision = s.revision;
+  reset_crop(s);
+  cx.notice.reset();
+  return Show::ScanScreen;
+}
+
+Show keep_pages(ScanSession& s) {
+  if (!s.confirming_discard) return Show::Nothing;
+  s.confirming_discard = false;
+  return Show::ScanScreen;
 }
 
 }  // namespace pagora::scanning

@@ -1,32 +1,43 @@
-// The scanned document's operations, one per scanning message. The
-// dispatcher's arms call these; each changes only the scanning fields of the
-// root widget, starts the scanning workers and rebuilds the scan screen.
+// The scanned document's operations, one per scanning message or event. Each
+// changes only the session (and the notice), starts the scanning workers,
+// and answers whether the scan screen has something new to show; the
+// dispatcher decides whether that means opening it (the user's own action)
+// or redrawing it only if it is the screen shown (a worker's late result).
 #pragma once
 
+#include "model/event.h"
 #include "model/message.h"
-#include "surface/pagora.h"
+#include "scanning/session.h"
 
 namespace pagora::scanning {
 
-using surface::Pagora;
+enum class Show : bool { Nothing = false, ScanScreen = true };
 
-// Rebuilds the scan screen from the root's state; nothing without a snapshot.
-void show_scan_screen(Pagora& app);
+// Opens the scan screen on the document as it is: its pages when it has
+// some, else the capture settings with the first scanner chosen.
+Show open(ScanSession& session, Context& cx);
+Show select_scanner(ScanSession& session, msg::SelectScanner message);
+Show start_scan(ScanSession& session, Context& cx);
+// A result that belongs to no running capture is dropped.
+Show scan_finished(ScanSession& session, Context& cx, msg::ScanFinished message);
+// Asks the scanner to stop; the page that capture would have made is not added.
+Show cancel_scan(ScanSession& session);
+Show copy_recognized_text(ScanSession& session, Context& cx);
+Show scan_another_page(ScanSession& session, Context& cx);
+Show review_pages(ScanSession& session);
+Show previous_page(ScanSession& session);
+Show next_page(ScanSession& session);
+Show move_page_earlier(ScanSession& session);
+Show move_page_later(ScanSession& session);
+Show remove_page(ScanSession& session);
+Show rotate_page(ScanSession& session, Context& cx);
+Show apply_crop(ScanSession& session, Context& cx);
+Show recognize_text(ScanSession& session, Context& cx);
+Show recognition_finished(ScanSession& session, Context& cx, msg::RecognitionFinished message);
 
-void show_scan(Pagora& app);
-void select_scanner(Pagora& app, msg::SelectScanner message);
-void start_scan(Pagora& app);
-void scan_finished(Pagora& app, msg::ScanFinished message);
-void copy_recognized_text(Pagora& app);
-void scan_another_page(Pagora& app);
-void previous_page(Pagora& app);
-void next_page(Pagora& app);
-void move_page_earlier(Pagora& app);
-void move_page_later(Pagora& app);
-void remove_page(Pagora& app);
-void rotate_page(Pagora& app);
-void apply_crop(Pagora& app);
-void recognize_text(Pagora& app);
-void recognition_finished(Pagora& app, msg::RecognitionFinished message);
+// Letting the document go: asked first, then done or not.
+Show new_document(ScanSession& session);
+Show discard_pages(ScanSession& session, Context& cx);
+Show keep_pages(ScanSession& session);
 
 }  // namespace pagora::scanning

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "ocr/text.h"
-#include "scanning/choices.h"
+#include "scanning/settings.h"
 #include "screens/loading.h"
 
 namespace pagora::scanning {
@@ -17,17 +17,15 @@ using namespace vimo_ui;
 using screens::action_button;
 
 std::unique_ptr<Button> primary_button(std::string control_id, std::string label, const MessageSender& sender,
-                                       Message message) {
+                                       Event message) {
   return button(ButtonKind::Emphasised, std::move(control_id), std::move(label),
                 screens::sends(sender, std::move(message)));
 }
 
-template <std::size_t N>
-WidgetPtr segments(std::string control_id, const std::array<std::string_view, N>& labels,
-                   LocalState<std::uint32_t> cell) {
+WidgetPtr segments(const SettingRow& row, LocalState<std::uint32_t> cell) {
   auto group = std::make_unique<ToggleGroup>();
-  group->control_id = std::move(control_id);
-  for (auto label : labels) group->labels.emplace_back(label);
+  group->control_id = row.control_id;
+  for (auto label : row.labels) group->labels.emplace_back(label);
   group->cell = std::move(cell);
   return group;
 }
@@ -39,6 +37,26 @@ WidgetPtr busy(std::unique_ptr<Text> text, std::string bar_label) {
 
 bool is_blank(std::string_view text) { return ocr::text::trim(text).empty(); }
 
+std::string pages_word(std::size_t count) { return count == 1 ? "page" : "pages"; }
+
+// "Discard N scanned pages?" with its answers, asked where the pages are shown.
+std::vector<WidgetPtr> discard_question(const ScanSession& session, const MessageSender& sender) {
+  std::vector<WidgetPtr> items;
+  const std::size_t count = session.pages.size();
+  items.push_back(banner(Tone::Warning, fmt::format("Discard {} scanned {}?", count, pages_word(count)),
+                         session.unsaved() ? "They have not been saved. This cannot be undone."
+                                           : "They are saved; the saved file stays as it is."));
+  items.push_back(space(14));
+  items.push_back(row(action_button("pagora.scan.new", "Discard", sender, ev::DiscardPages{}),
+                      action_button("pagora.scan.keep", "Keep pages", sender, ev::KeepPages{})));
+  items.push_back(space(16));
+  return items;
+}
+
+WidgetPtr new_document_button(const MessageSender& sender) {
+  return action_button("pagora.scan.new", "New document", sender, ev::NewDocument{});
+}
+
 // ---- Capture mode ----
 
 WidgetPtr scanner_card(const ScanScreenInput& input, const MessageSender& sender) {
@@ -48,12 +66,12 @@ WidgetPtr scanner_card(const ScanScreenInput& input, const MessageSender& sender
     list->items.push_back(std::move(item));
   };
   if (!input.snapshot.scanners) {
-    add(screens::partial_failure_card(screens::failed_categories(input.snapshot, false, false, true), sender));
+    add(screens::partial_failure_card(screens::failed_categories(input.snapshot, {.scanners = true}), sender));
   } else if (input.snapshot.scanners->empty()) {
     add(body("No scanner is available. Check its cable or network connection, then refresh Pagora."));
   } else {
     for (const auto& scanner : *input.snapshot.scanners) {
-      const bool selected = input.selected_scanner == scanner.id;
+      const bool selected = input.session.scanner == scanner.id;
       add(action_button("pagora.scan.device", selected ? fmt::format("Selected: {}", scanner.name) : scanner.name,
                         sender, msg::SelectScanner{scanner.id}));
     }
@@ -62,30 +80,44 @@ WidgetPtr scanner_card(const ScanScreenInput& input, const MessageSender& sender
 }
 
 WidgetPtr settings_card(const ScanScreenInput& input) {
-  return titled_card(
-      "Page settings", nullptr,
-      column(body("Quality"), space(6), segments("pagora.scan.resolution", kResolutionLabels, input.resolution),
-             space(14), body("Appearance"), space(6), segments("pagora.scan.color", kColourLabels, input.colour),
-             space(14), body("Paper source"), space(6), segments("pagora.scan.source", kSourceLabels, input.source),
-             space(14), body("Text language"), space(6),
-             segments("pagora.scan.language", kLanguageLabels, input.language)));
+  auto settings = column();
+  for (const SettingRow& row : setting_rows()) {
+    if (!settings->items.empty()) settings->items.push_back(space(14));
+    settings->items.push_back(body(std::string(row.heading)));
+    settings->items.push_back(space(6));
+    settings->items.push_back(segments(row, input.session.settings[row.setting]));
+  }
+  return titled_card("Page settings", nullptr, std::move(settings));
+}
+
+WidgetPtr document_card(const ScanScreenInput& input, const MessageSender& sender) {
+  const std::size_t count = input.session.pages.size();
+  if (count == 0) return titled_card("Current document", nullptr, body("No pages captured yet"));
+  auto content = column(body(fmt::format("{} pages captured — new scans will be added", count)), space(10));
+  // The pages held stay reachable whatever happens to the scanner.
+  auto buttons = row(action_button("pagora.scan.review", "Review pages", sender, ev::ReviewPages{}));
+  if (!input.session.confirming_discard) buttons->items.push_back(new_document_button(sender));
+  buttons->wrap = true;
+  content->items.push_back(std::move(buttons));
+  return titled_card("Current document", nullptr, std::move(content));
 }
 
 std::vector<WidgetPtr> capture_mode(const ScanScreenInput& input, const MessageSender& sender) {
   std::vector<WidgetPtr> items;
-  items.push_back(titled_card(
-      "Current document", nullptr,
-      body(input.page_count > 0 ? fmt::format("{} pages captured — new scans will be added", input.page_count)
-                                : std::string("No pages captured yet"))));
+  items.push_back(document_card(input, sender));
   items.push_back(space(16));
   items.push_back(scanner_card(input, sender));
   items.push_back(space(16));
   items.push_back(settings_card(input));
   items.push_back(space(16));
-  auto actions = row(action_button("pagora.scan.cancel", "Cancel", sender, msg::ShowDashboard{}));
-  if (input.scanning) {
+  // While a page scans, Cancel stops that scan and the screen stays; the
+  // back button leaves with the scan still running.
+  const bool scanning = input.session.scanning();
+  auto actions = row(scanning ? action_button("pagora.scan.cancel", "Cancel", sender, ev::CancelScan{})
+                              : action_button("pagora.scan.cancel", "Cancel", sender, msg::ShowDashboard{}));
+  if (scanning) {
     actions->items.push_back(busy(body("Scanning page…"), "Scanning page"));
-  } else if (input.selected_scanner) {
+  } else if (input.session.scanner) {
     actions->items.push_back(primary_button("pagora.scan.start", "Scan page", sender, msg::StartScan{}));
   }
   items.push_back(std::move(actions));
@@ -95,7 +127,8 @@ std::vector<WidgetPtr> capture_mode(const ScanScreenInput& input, const MessageS
 // ---- Review mode ----
 
 WidgetPtr page_column(const ScanScreenInput& input, const ScanPage& page, const MessageSender& sender) {
-  auto col = column(heading(fmt::format("Page {} of {}", input.selected_index + 1, input.page_count), 20), space(6),
+  const ScanSession& session = input.session;
+  auto col = column(heading(fmt::format("Page {} of {}", session.selected + 1, session.pages.size()), 20), space(6),
                     secondary(page.height < page.width ? "Landscape page" : "Portrait page"),
                     secondary(fmt::format("Reading text as {}", page.language)), space(14), body(page.status));
   const bool has_text = page.text && !is_blank(*page.text);
@@ -126,8 +159,10 @@ WidgetPtr page_column(const ScanScreenInput& input, const ScanPage& page, const 
 }
 
 WidgetPtr pages_card(const ScanScreenInput& input, const MessageSender& sender) {
-  const bool has_previous = input.selected_index > 0;
-  const bool has_next = input.selected_index + 1 < input.page_count;
+  const std::size_t selected = input.session.selected;
+  const std::size_t count = input.session.pages.size();
+  const bool has_previous = selected > 0;
+  const bool has_next = selected + 1 < count;
   auto buttons = row();
   if (has_previous)
     buttons->items.push_back(action_button("pagora.scan.previous", "Previous page", sender, msg::PreviousPage{}));
@@ -142,22 +177,25 @@ WidgetPtr pages_card(const ScanScreenInput& input, const MessageSender& sender) 
   }
   buttons->items.push_back(action_button("pagora.scan.delete-page", "Remove this page", sender, msg::RemovePage{}));
   return titled_card("Pages in this document", nullptr,
-                     column(body(fmt::format("Page {} selected · {} {} total", input.selected_index + 1,
-                                             input.page_count, input.page_count == 1 ? "page" : "pages")),
+                     column(body(fmt::format("Page {} selected · {} {} total", selected + 1, count, pages_word(count))),
                             space(10), std::move(buttons)));
 }
 
 std::vector<WidgetPtr> review_mode(const ScanScreenInput& input, const ScanPage& page, const MessageSender& sender) {
   std::vector<WidgetPtr> items;
-  items.push_back(row(primary_button("pagora.scan.save-document", "Save document", sender, msg::SaveScannedDocument{}),
-                      action_button("pagora.scan.again", "Scan another page", sender, msg::ScanAnotherPage{})));
+  auto document_row =
+      row(primary_button("pagora.scan.save-document", "Save document", sender, msg::SaveScannedDocument{}),
+          action_button("pagora.scan.again", "Scan another page", sender, msg::ScanAnotherPage{}));
+  if (!input.session.confirming_discard) document_row->items.push_back(new_document_button(sender));
+  document_row->wrap = true;
+  items.push_back(std::move(document_row));
   items.push_back(space(16));
 
   auto editor = std::make_unique<ImageCropEditor>();
   editor->rgba = page.pixels;
   editor->width = page.width;
   editor->height = page.height;
-  editor->cell = input.crop;
+  editor->cell = input.session.crop;
   auto editor_box = container(std::move(editor));
   editor_box->min_width = 280;
   editor_box->min_height = 360;
@@ -180,7 +218,7 @@ std::vector<WidgetPtr> review_mode(const ScanScreenInput& input, const ScanPage&
 }  // namespace
 
 WidgetPtr scan_screen(const ScanScreenInput& input, const MessageSender& sender) {
-  const ScanPage* page = input.current_page ? &*input.current_page : nullptr;
+  const ScanPage* page = input.session.current_page();
   auto col =
       column(page ? screens::back_bar("Scanned document", "Review the page before saving it", sender)
                   : screens::back_bar("Scan a document", "Choose the scanner and how this page should look", sender),
@@ -188,6 +226,9 @@ WidgetPtr scan_screen(const ScanScreenInput& input, const MessageSender& sender)
   if (input.notice) {
     col->items.push_back(screens::notice_banner(*input.notice));
     col->items.push_back(space(14));
+  }
+  if (input.session.confirming_discard && !input.session.pages.empty()) {
+    for (auto& item : discard_question(input.session, sender)) col->items.push_back(std::move(item));
   }
   for (auto& item : page ? review_mode(input, *page, sender) : capture_mode(input, sender)) {
     col->items.push_back(std::move(item));

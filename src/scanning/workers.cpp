@@ -10,9 +10,9 @@
 
 #include "ocr/page_words.h"
 #include "ocr/text.h"
-#include "scanning/choices.h"
 #include "scanning/image.h"
 #include "scanning/page_edit.h"
+#include "scanning/settings.h"
 
 namespace pagora::scanning {
 
@@ -67,9 +67,10 @@ std::expected<RgbaImage, std::string> pixels_of(std::span<const std::uint8_t> en
 }  // namespace
 
 msg::ScanFinished capture_page(os_actions::printing::PrintingService& printing, Recognizer* recognizer,
-                               const ScanRequest& request) {
+                               const ScanRequest& request, std::stop_token stop) {
   auto scanned = printing.scan_page(request.scanner_id, request.options);
   if (!scanned) return {std::unexpected(std::move(scanned.error()))};
+  if (stop.stop_requested()) return {std::unexpected(std::string("the capture was cancelled"))};
   auto encoded = std::make_shared<const std::vector<std::uint8_t>>(std::move(scanned->encoded));
   auto image = pixels_of(*encoded, std::move(scanned->pixels));
   if (!image) return {std::unexpected(fmt::format("the scanned image could not be read: {}", image.error()))};

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <stop_token>
 #include <string>
 
 #include "model/message.h"
@@ -18,8 +19,10 @@ namespace pagora::scanning {
 // keeps the delivered bytes unchanged; pixels the service handed with them
 // are used as they are, without decoding. A recognition failure still gives
 // a page, whose status says so.
+// A stop asked for before the page is recognised ends the job early: its
+// result would be dropped anyway.
 msg::ScanFinished capture_page(os_actions::printing::PrintingService& printing, Recognizer* recognizer,
-                               const ScanRequest& request);
+                               const ScanRequest& request, std::stop_token stop = {});
 
 // What the recognition worker gets: the page's language name, pixels and
 // size, and its identity (its encoded buffer, kept alive by this reference

@@ -135,7 +135,8 @@ WidgetPtr dashboard_screen(const ServiceSnapshot& snapshot, const std::optional<
     page->items.push_back(notice_banner(*notice));
     page->items.push_back(space(14));
   }
-  if (auto card = partial_failure_card(failed_categories(snapshot, true, true, true), sender)) {
+  if (auto card = partial_failure_card(
+          failed_categories(snapshot, {.printers = true, .documents = true, .scanners = true}), sender)) {
     page->items.push_back(std::move(card));
     page->items.push_back(space(14));
   }

@@ -35,7 +35,7 @@ WidgetPtr connection_check_card(const ServiceSnapshot& snapshot, const MessageSe
       column(body(fmt::format("{} of {} {} responded", responded, total, noun(total, "printer", "printers"))), space(8),
              body(fmt::format("{} {} report ink or toner levels", reporting, noun(reporting, "printer", "printers"))),
              space(8), body(fmt::format("{} {} available", scanners, noun(scanners, "scanner", "scanners"))));
-  if (auto failure = partial_failure_card(failed_categories(snapshot, true, false, true), sender)) {
+  if (auto failure = partial_failure_card(failed_categories(snapshot, {.printers = true, .scanners = true}), sender)) {
     lines->items.push_back(space(14));
     lines->items.push_back(std::move(failure));
   }

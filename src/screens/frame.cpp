@@ -10,23 +10,23 @@ namespace pagora::screens {
 
 using namespace vimo_ui;
 
-std::function<void()> sends(const MessageSender& sender, Message message) {
-  return [sender, message = std::move(message)] { sender.send(message); };
+std::function<void()> sends(const MessageSender& sender, Event event) {
+  return [sender, event = std::move(event)] { sender.send(event); };
 }
 
 std::unique_ptr<Button> action_button(std::string control_id, std::string label, const MessageSender& sender,
-                                      Message message, ExecutionKind kind) {
+                                      Event message, ExecutionKind kind) {
   return button(ButtonKind::Action, std::move(control_id), std::move(label), sends(sender, std::move(message)), kind);
 }
 
 std::unique_ptr<Button> icon_button(IconRole icon_role, std::string control_id, std::string label,
-                                    const MessageSender& sender, Message message, ExecutionKind kind) {
+                                    const MessageSender& sender, Event message, ExecutionKind kind) {
   return button(ButtonKind::Icon, std::move(control_id), std::move(label), sends(sender, std::move(message)), kind,
                 icon_role);
 }
 
 std::unique_ptr<Button> emphasised_button(IconRole icon_role, std::string control_id, std::string label,
-                                          const MessageSender& sender, Message message, ExecutionKind kind) {
+                                          const MessageSender& sender, Event message, ExecutionKind kind) {
   return button(ButtonKind::Emphasised, std::move(control_id), std::move(label), sends(sender, std::move(message)),
                 kind, icon_role);
 }

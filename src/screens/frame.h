@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "model/display_name.h"
+#include "model/event.h"
 #include "model/message.h"
 #include "model/notice.h"
 #include "os_actions/printing.h"
@@ -18,23 +19,23 @@
 
 namespace pagora::screens {
 
-using MessageSender = vimo_ui::Sender<Message>;
+using MessageSender = EventSender;
 using os_actions::printing::JobState;
 using os_actions::printing::PrinterQueue;
 using os_actions::printing::PrintJob;
 using vimo_actions::ExecutionKind;
 using vimo_ui::WidgetPtr;
 
-// Pressing sends a copy of `message` through a clone of `sender`, every time.
-std::function<void()> sends(const MessageSender& sender, Message message);
+// Pressing sends a copy of `event` through a clone of `sender`, every time.
+std::function<void()> sends(const MessageSender& sender, Event event);
 
 std::unique_ptr<vimo_ui::Button> action_button(std::string control_id, std::string label, const MessageSender& sender,
-                                               Message message, ExecutionKind kind = ExecutionKind::Perform);
+                                               Event message, ExecutionKind kind = ExecutionKind::Perform);
 std::unique_ptr<vimo_ui::Button> icon_button(vimo_ui::IconRole icon, std::string control_id, std::string label,
-                                             const MessageSender& sender, Message message,
+                                             const MessageSender& sender, Event message,
                                              ExecutionKind kind = ExecutionKind::Perform);
 std::unique_ptr<vimo_ui::Button> emphasised_button(vimo_ui::IconRole icon, std::string control_id, std::string label,
-                                                   const MessageSender& sender, Message message,
+                                                   const MessageSender& sender, Event message,
                                                    ExecutionKind kind = ExecutionKind::Perform);
 // A button with a control id and a label that sends nothing.
 std::unique_ptr<vimo_ui::Button> plain_button(std::string control_id, std::string label,

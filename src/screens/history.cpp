@@ -38,7 +38,7 @@ WidgetPtr history_entry(const PrintJob& job, const MessageSender& sender) {
 
 WidgetPtr history_screen(const ServiceSnapshot& snapshot, const MessageSender& sender) {
   auto page = column(back_bar("Print history", "Documents retained by your print service", sender), space(20));
-  if (auto card = partial_failure_card(failed_categories(snapshot, false, true, false), sender)) {
+  if (auto card = partial_failure_card(failed_categories(snapshot, {.documents = true}), sender)) {
     page->items.push_back(std::move(card));
     page->items.push_back(space(14));
   }

@@ -30,12 +30,11 @@ WidgetPtr first_run_screen() {
                               "before anything is sent."))));
 }
 
-std::vector<std::string> failed_categories(const ServiceSnapshot& snapshot, bool printers, bool documents,
-                                           bool scanners) {
+std::vector<std::string> failed_categories(const ServiceSnapshot& snapshot, Lists considered) {
   std::vector<std::string> out;
-  if (printers && !snapshot.queues) out.emplace_back("printers");
-  if (documents && !snapshot.jobs) out.emplace_back("documents");
-  if (scanners && !snapshot.scanners) out.emplace_back("scanners");
+  if (considered.printers && !snapshot.queues) out.emplace_back("printers");
+  if (considered.documents && !snapshot.jobs) out.emplace_back("documents");
+  if (considered.scanners && !snapshot.scanners) out.emplace_back("scanners");
   return out;
 }
 

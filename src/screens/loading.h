@@ -13,10 +13,16 @@ namespace pagora::screens {
 WidgetPtr loading_screen();
 WidgetPtr first_run_screen();
 
+// The lists a screen shows, so that only their failures are told.
+struct Lists {
+  bool printers = false;
+  bool documents = false;
+  bool scanners = false;
+};
+
 // "printers", "documents", "scanners" — in that order, each only when
 // considered and failed.
-std::vector<std::string> failed_categories(const ServiceSnapshot& snapshot, bool printers, bool documents,
-                                           bool scanners);
+std::vector<std::string> failed_categories(const ServiceSnapshot& snapshot, Lists considered);
 
 // Null when no category failed.
 WidgetPtr partial_failure_card(const std::vector<std::string>& categories, const MessageSender& sender);

@@ -67,7 +67,7 @@ WidgetPtr queue_screen(const ServiceSnapshot& snapshot, const std::optional<std:
     page->items.push_back(notice_banner(*notice));
     page->items.push_back(space(14));
   }
-  if (auto card = partial_failure_card(failed_categories(snapshot, false, true, false), sender)) {
+  if (auto card = partial_failure_card(failed_categories(snapshot, {.documents = true}), sender)) {
     page->items.push_back(std::move(card));
     page->items.push_back(space(14));
   }

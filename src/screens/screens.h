@@ -2,9 +2,9 @@
 // of plain values and the message sender, returning a fresh tree.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "model/notice.h"
@@ -12,7 +12,6 @@
 #include "model/snapshot.h"
 #include "screens/frame.h"
 #include "screens/loading.h"
-#include "thumbnail/thumbnail.h"
 
 namespace pagora::screens {
 
@@ -27,21 +26,7 @@ WidgetPtr history_screen(const ServiceSnapshot& snapshot, const MessageSender& s
 // No result yet means still searching.
 WidgetPtr discovery_screen(const std::optional<FoundPrinters>& result, const MessageSender& sender);
 WidgetPtr diagnostics_screen(const ServiceSnapshot& snapshot, const MessageSender& sender);
-
-// The print screen's inputs.
-using PreviewImage = thumbnail::PreviewImage;
-struct PreviewLoading {};
-struct PreviewUnavailable {};
-using Preview = std::variant<PreviewLoading, PreviewImage, PreviewUnavailable>;
-
-struct PrintScreenInput {
-  const ServiceSnapshot& snapshot;
-  std::string document_path;
-  const Preview& preview;
-  std::optional<std::string> print_target;
-  vimo_ui::LocalState<double> copies;
-  vimo_ui::LocalState<bool> two_sided;
-};
-WidgetPtr print_screen(const PrintScreenInput& input, const MessageSender& sender);
+// "Quit Pagora?" with Save, Discard and Cancel, while scanned pages are not saved.
+WidgetPtr quit_screen(std::size_t unsaved_pages, const MessageSender& sender);
 
 }  // namespace pagora::screens

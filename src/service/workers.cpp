@@ -22,7 +22,7 @@ std::optional<vimo_ui::OneshotReceiver<ServiceSnapshot>> start_refresh(WorkerSta
 
 bool start_operation(WorkerStarter& starter, std::string_view name,
                      std::move_only_function<os_actions::printing::Done()> operation, OperationTexts texts,
-                     vimo_ui::Sender<Message> sender) {
+                     EventSender sender) {
   return starter.start(std::string(name), [operation = std::move(operation), texts = std::move(texts),
                                            sender = std::move(sender)]() mutable {
     const bool ok = operation().has_value();

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/event.h"
 #include "model/message.h"
 #include "model/notice.h"
 #include "model/snapshot.h"
@@ -56,6 +57,6 @@ std::optional<vimo_ui::OneshotReceiver<ServiceSnapshot>> start_refresh(WorkerSta
 // or the failure pair of `texts`; the operation's own failure text is dropped.
 bool start_operation(WorkerStarter& starter, std::string_view name,
                      std::move_only_function<os_actions::printing::Done()> operation, OperationTexts texts,
-                     vimo_ui::Sender<Message> sender);
+                     EventSender sender);
 
 }  // namespace pagora::service

@@ -1,17 +1,14 @@
-// The single function that applies a message to the root widget.
+// The single function that applies an event to the root widget.
 #pragma once
 
-#include <cstdint>
-
+#include "model/event.h"
 #include "model/message.h"
 #include "surface/pagora.h"
 
 namespace pagora::surface {
 
-void dispatch(Pagora& app, Message message);
-
-// Copies for the print service: limited to 1..99, rounded to the nearest
-// whole number with halves to even; not a number gives 1.
-std::uint16_t round_copies(double value);
+void dispatch(Pagora& app, Event event);
+// The message kinds, one arm each; dispatch hands messages here.
+void dispatch_message(Pagora& app, Message message);
 
 }  // namespace pagora::surface

@@ -1,28 +1,20 @@
-// The root widget: construction, the one-event update, the rebuilders.
+// The root widget: construction, the one-event update, the screens.
 #include "surface/pagora.h"
 
 #include "automation/messages.h"
 #include "automation/operations.h"
 #include "automation/resources.h"
-#include "scanning/operations.h"
+#include "printing/screen.h"
+#include "scanning/screen.h"
 #include "surface/dispatch.h"
-#include "surface/print_flow.h"
-#include "surface/saving.h"
 
 namespace pagora::surface {
 
 Pagora::Pagora(Collaborators collaborators) : services(std::move(collaborators)) {
-  auto [tx, rx] = vimo_ui::channel<Message>();
+  auto [tx, rx] = vimo_ui::channel<Event>();
   sender = std::move(tx);
   receiver = std::move(rx);
   view = screens::loading_screen();
-  copies = vimo_ui::local_state(1.0);
-  two_sided = vimo_ui::local_state(false);
-  scan_resolution = vimo_ui::local_state<std::uint32_t>(1);
-  scan_colour = vimo_ui::local_state<std::uint32_t>(0);
-  scan_source = vimo_ui::local_state<std::uint32_t>(0);
-  ocr_language = vimo_ui::local_state<std::uint32_t>(0);
-  crop_selection = vimo_ui::local_state(vimo_ui::CropSelection{});
 }
 
 std::unique_ptr<Pagora> Pagora::live(Collaborators collaborators) {
@@ -38,53 +30,60 @@ std::unique_ptr<Pagora> Pagora::idle(Collaborators collaborators) {
 void Pagora::start_refresh() {
   // Replacing the receiver drops the old one: a late snapshot is lost.
   pending_refresh.reset();
-  if (services.workers && services.printing) {
-    if (auto rx = service::start_refresh(*services.workers, services.printing)) pending_refresh = std::move(*rx);
-  }
+  if (auto rx = service::start_refresh(*services.workers, services.printing.shared())) pending_refresh = std::move(*rx);
 }
 
-bool Pagora::update(vimo_ui::UpdateContext& cx) {
-  bool handled = false;
-  if (pending_document_pick) {
-    auto answer = pending_document_pick->try_take();
+namespace {
+
+// A picker whose channel closed without an answer failed.
+vimo_ui::PickAnswer answer_of(vimo_ui::Take<vimo_ui::PickAnswer> take) {
+  if (take.has_value()) return std::move(*take.value);
+  return {vimo_ui::PickAnswer::Failed{"the picker ended without an answer"}};
+}
+
+}  // namespace
+
+std::optional<Event> Pagora::next_event() {
+  // Each one-shot answer is taken once: its receiver goes with it.
+  if (print.pending_pick) {
+    auto answer = print.pending_pick->try_take();
     if (answer.status != vimo_ui::TakeStatus::Empty) {
-      handle_document_answer(*this, std::move(answer));
-      handled = true;
+      print.pending_pick.reset();
+      return ev::DocumentPicked{answer_of(std::move(answer))};
     }
   }
-  if (!handled && pending_preview) {
-    auto result = pending_preview->try_take();
+  if (print.pending_preview) {
+    auto result = print.pending_preview->try_take();
     if (result.status != vimo_ui::TakeStatus::Empty) {
-      handle_preview(*this, std::move(result));
-      handled = true;
+      print.pending_preview.reset();
+      if (!result.has_value()) return ev::PreviewMade{std::unexpected(std::string("the preview worker ended"))};
+      return ev::PreviewMade{std::move(*result.value)};
     }
   }
-  if (!handled && pending_save_pick) {
-    auto answer = pending_save_pick->try_take();
+  if (scan.pending_save_pick) {
+    auto answer = scan.pending_save_pick->try_take();
     if (answer.status != vimo_ui::TakeStatus::Empty) {
-      handle_save_answer(*this, std::move(answer));
-      handled = true;
+      scan.pending_save_pick.reset();
+      return ev::SavePicked{answer_of(std::move(answer))};
     }
   }
-  if (!handled && pending_refresh) {
+  if (pending_refresh) {
     // A refresh whose worker ended without a snapshot stays outstanding.
     auto result = pending_refresh->try_take();
     if (result.has_value()) {
       pending_refresh.reset();
-      const bool first = !snapshot;
-      snapshot = std::move(*result.value);
-      if (!(first && printer_search_shown)) show_dashboard();
-      handled = true;
+      return ev::RefreshFinished{std::move(*result.value)};
     }
   }
-  if (!handled) {
-    auto message = receiver.try_take();
-    if (message.has_value()) {
-      dispatch(*this, std::move(*message.value));
-      handled = true;
-    }
-  }
-  if (!handled) return view ? view->update(cx) : false;
+  auto event = receiver.try_take();
+  if (event.has_value()) return std::move(*event.value);
+  return std::nullopt;
+}
+
+bool Pagora::update(vimo_ui::UpdateContext& cx) {
+  auto event = next_event();
+  if (!event) return view ? view->update(cx) : false;
+  dispatch(*this, std::move(*event));
   if (view) view->sync(cx);
   return true;
 }
@@ -94,7 +93,14 @@ void Pagora::sync(vimo_ui::UpdateContext& cx) {
 }
 
 bool Pagora::needs_idle_sync() const {
-  return pending_refresh.has_value() || pending_document_pick.has_value() || pending_save_pick.has_value();
+  return pending_refresh.has_value() || print.pending_pick.has_value() || scan.pending_save_pick.has_value();
+}
+
+bool Pagora::may_close() {
+  if (quit_confirmed || !scan.unsaved()) return true;
+  // The question is the dispatcher's to show.
+  sender.send(ev::QuitRequested{});
+  return false;
 }
 
 std::vector<vimo_actions::Resource> Pagora::resources() const { return automation::root_resources(snapshot); }
@@ -112,24 +118,49 @@ vimo_actions::InvokeResult Pagora::invoke_resource_operation(vimo_actions::Execu
   }
   // Straight to the dispatcher, as a click's message would go: the state
   // has changed when the call returns.
-  dispatch(*this, automation::operation_message(decoded.operation, std::move(decoded.item)));
+  dispatch_message(*this, automation::operation_message(decoded.operation, std::move(decoded.item)));
   return vimo_actions::InvokeResult::handled();
 }
 
-void Pagora::show_dashboard() {
-  if (!snapshot) {
-    show(screens::first_run_screen());
-    return;
+vimo_ui::WidgetPtr Pagora::build(Screen target) const {
+  switch (target) {
+    case Screen::Loading: return screens::loading_screen();
+    case Screen::Dashboard:
+      return snapshot ? screens::dashboard_screen(*snapshot, notice, sender) : screens::first_run_screen();
+    case Screen::Queue:
+      return snapshot ? screens::queue_screen(*snapshot, cancel_confirmation, notice, sender) : nullptr;
+    case Screen::Printer:
+      if (!snapshot || !snapshot->queues) return nullptr;
+      for (const auto& queue : *snapshot->queues) {
+        if (queue.name == shown_queue) return screens::printer_screen(queue, sender);
+      }
+      return nullptr;
+    case Screen::History: return snapshot ? screens::history_screen(*snapshot, sender) : nullptr;
+    case Screen::Discovery: return screens::discovery_screen(discovery, sender);
+    case Screen::Diagnostics: return snapshot ? screens::diagnostics_screen(*snapshot, sender) : nullptr;
+    case Screen::Print:
+      if (!snapshot || !print.document_path) return nullptr;
+      return print::print_screen({.snapshot = *snapshot, .session = print, .document_path = *print.document_path},
+                                 sender);
+    case Screen::Scan:
+      if (!snapshot) return nullptr;
+      return scanning::scan_screen({.snapshot = *snapshot, .session = scan, .notice = notice}, sender);
+    case Screen::Quit: return screens::quit_screen(scan.pages.size(), sender);
+    case Screen::Fixture: return nullptr;
   }
-  show(screens::dashboard_screen(*snapshot, notice, sender));
+  return nullptr;
 }
 
-void Pagora::show_scan_screen() { scanning::show_scan_screen(*this); }
+void Pagora::show(Screen target) {
+  auto tree = build(target);
+  if (!tree) return;
+  view = std::move(tree);
+  screen = target;
+}
 
-void Pagora::show_print_screen() {
-  if (!snapshot || !document_path) return;
-  show(screens::print_screen(
-      screens::PrintScreenInput{*snapshot, *document_path, preview, print_target, copies, two_sided}, sender));
+void Pagora::show_fixture(vimo_ui::WidgetPtr tree) {
+  view = std::move(tree);
+  screen = Screen::Fixture;
 }
 
 }  // namespace pagora::surface

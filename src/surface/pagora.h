@@ -1,5 +1,6 @@
 // The root widget: the only owner of application state. The toolkit calls
-// it on the user-interface thread; each update handles at most one event.
+// it on the user-interface thread; each update takes at most one event and
+// hands it to the dispatcher, the one place where the state changes.
 #pragma once
 
 #include <cstdint>
@@ -7,20 +8,33 @@
 #include <string>
 #include <vector>
 
-#include "model/message.h"
+#include "model/event.h"
 #include "model/notice.h"
-#include "model/scan_page.h"
 #include "model/snapshot.h"
+#include "printing/session.h"
+#include "scanning/session.h"
 #include "screens/screens.h"
 #include "surface/collaborators.h"
 #include "vimo_ui/channel.h"
-#include "vimo_ui/local_state.h"
-#include "vimo_ui/picker.h"
 #include "vimo_ui/widget.h"
 
 namespace pagora::surface {
 
-enum class SaveKind : std::uint8_t { Page, Document };
+// The screen shown. Every rebuild draws this screen from the state, so a
+// late answer can redraw the screen it belongs to without moving the user.
+enum class Screen : std::uint8_t {
+  Loading,
+  Dashboard,  // the first-run screen while there is no snapshot
+  Queue,
+  Printer,  // the printer detail of `shown_queue`
+  History,
+  Discovery,
+  Diagnostics,
+  Print,
+  Scan,
+  Quit,     // "Quit Pagora?" while scanned pages are not saved
+  Fixture,  // a preview fixture's tree, drawn once
+};
 
 class Pagora final : public vimo_ui::Widget {
  public:
@@ -35,6 +49,10 @@ class Pagora final : public vimo_ui::Widget {
   bool needs_idle_sync() const override;
   std::vector<const vimo_ui::Widget*> children() const override { return {view.get()}; }
   std::vector<vimo_ui::Widget*> children_mut() override { return {view.get()}; }
+  // Closing with scanned pages not saved asks first; the answer comes back
+  // through the dispatcher, which may then ask the toolkit to close.
+  bool may_close() override;
+  bool take_close_request() override { return std::exchange(close_requested, false); }
 
   // Automation: the resource tree built afresh from the state, and the one
   // operation type, whose accepted invocations reach the dispatcher within
@@ -48,58 +66,50 @@ class Pagora final : public vimo_ui::Widget {
   // Key actions belong to the toolkit's controls; the root takes none.
   vimo_actions::InvokeResult perform_semantic_action(std::string_view) override { return {}; }
 
-  // Rebuilders: each stores a fresh tree in `view` (or changes nothing when
-  // its condition does not hold).
-  void show_dashboard();
-  void show_scan_screen();
-  void show_print_screen();
-  void show(vimo_ui::WidgetPtr screen) {
-    view = std::move(screen);
-    printer_search_shown = false;
+  // Shows `target`, built from the state; nothing changes when the state
+  // cannot show it (no snapshot yet, no document chosen, a printer gone).
+  void show(Screen target);
+  // Draws the shown screen again, and only that one.
+  void rebuild() { show(screen); }
+  void rebuild_if(Screen shown) {
+    if (screen == shown) rebuild();
   }
-  // The printer search is the one screen open before the first lists arrive
-  // (a desktop action can start the program with it); the first refresh
-  // result leaves it open instead of replacing it with the dashboard.
-  void show_printer_search(vimo_ui::WidgetPtr screen) {
-    show(std::move(screen));
-    printer_search_shown = true;
-  }
+  // A preview fixture's tree, shown as it is.
+  void show_fixture(vimo_ui::WidgetPtr tree);
 
   // Starts a refresh, dropping any outstanding one.
   void start_refresh();
 
-  // Fields. Only the user-interface thread touches them.
+  // The event update would handle next, taken: the pickers' and the
+  // preview's answers, the refresh result, then one event from the channel,
+  // in that order. update is this and the dispatcher.
+  std::optional<Event> next_event();
+
+  // ---- State. Only the user-interface thread touches it. ----
   Collaborators services;
-  vimo_ui::Sender<Message> sender;
-  vimo_ui::Receiver<Message> receiver;
+  EventSender sender;
+  vimo_ui::Receiver<Event> receiver;
   std::optional<ServiceSnapshot> snapshot;
   std::optional<vimo_ui::OneshotReceiver<ServiceSnapshot>> pending_refresh;
-  std::optional<vimo_ui::OneshotReceiver<vimo_ui::PickAnswer>> pending_document_pick;
-  std::optional<vimo_ui::OneshotReceiver<thumbnail::Result>> pending_preview;
-  std::optional<vimo_ui::OneshotReceiver<vimo_ui::PickAnswer>> pending_save_pick;
-  SaveKind save_kind = SaveKind::Page;
-  std::vector<ScanPage> scan_pages;
-  std::size_t selected_index = 0;
-  std::optional<ScanPage> current_page;
-  bool scanning = false;
-  bool printer_search_shown = false;
-  std::optional<std::string> selected_scanner;
   std::optional<Notice> notice;
+  // Print queue: the job awaiting "Confirm cancel".
   std::optional<std::string> cancel_confirmation;
-  std::optional<std::string> document_path;
-  std::optional<std::string> print_target;
-  screens::Preview preview = screens::PreviewUnavailable{};
+  // Printer search: its result, absent while searching.
+  std::optional<screens::FoundPrinters> discovery;
+  scanning::ScanSession scan;
+  print::PrintSession print;
+
+  Screen screen = Screen::Loading;
+  std::string shown_queue;                 // the printer detail's queue
+  Screen before_quit = Screen::Dashboard;  // where "Cancel" on the quit question returns
+  bool quit_confirmed = false;             // the user let the unsaved pages go
+  bool close_requested = false;            // asks the toolkit to close the window
   vimo_ui::WidgetPtr view;
-  vimo_ui::LocalState<double> copies;
-  vimo_ui::LocalState<bool> two_sided;
-  vimo_ui::LocalState<std::uint32_t> scan_resolution;
-  vimo_ui::LocalState<std::uint32_t> scan_colour;
-  vimo_ui::LocalState<std::uint32_t> scan_source;
-  vimo_ui::LocalState<std::uint32_t> ocr_language;
-  vimo_ui::LocalState<vimo_ui::CropSelection> crop_selection;
 
  private:
   explicit Pagora(Collaborators collaborators);
+  // The tree of `target` from the state, or null when it cannot be shown.
+  vimo_ui::WidgetPtr build(Screen target) const;
 };
 
 }  // namespace pagora::surface

@@ -1,9 +1,9 @@
 // The launch record: fixture names, the parser, window sizes, constructors.
 #include <gtest/gtest.h>
 
-#include "../surface/fakes.h"
 #include "app/launch_record.h"
 #include "fixtures/fixtures.h"
+#include "support/fakes.h"
 
 namespace pagora::testing {
 namespace {
@@ -138,7 +138,7 @@ TEST(Fixtures, PrintShowsThePreviewPictureAndTwoSidedOnWhileTheRootsCellStaysOff
     const auto toggles = vimo_ui::testing::find_all<vimo_ui::Toggle>(*root.view);
     ASSERT_EQ(toggles.size(), 1u) << name;
     EXPECT_TRUE(toggles[0]->cell->get()) << name;
-    EXPECT_FALSE(root.two_sided->get()) << name;
+    EXPECT_FALSE(root.print.two_sided->get()) << name;
     EXPECT_EQ(vimo_ui::testing::find_all<vimo_ui::NumberInput>(*root.view).at(0)->cell->get(), 1.0);
     const auto choice = vimo_ui::testing::find_all<vimo_ui::Dropdown>(*root.view).at(0);
     EXPECT_EQ(choice->selected, "Studio_printer") << name;

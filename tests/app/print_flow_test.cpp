@@ -76,7 +76,7 @@ TEST(PrintFlow, ADocumentChosenInThePickerReachesThePrinterWithItsOptions) {
   EXPECT_EQ(preview->label, "Preview of Travel plan.pdf");
   EXPECT_EQ(preview->height, 720u);
   EXPECT_NEAR(preview->width, 509, 1);
-  EXPECT_EQ(run.app->print_target, "Pagora_Virtual_Printer");
+  EXPECT_EQ(run.app->print.target, "Pagora_Virtual_Printer");
 
   // What the copies field and the two-sided switch write when the user uses them.
   find_all<vimo_ui::NumberInput>(*run.app->view).at(0)->cell->set(3.0);

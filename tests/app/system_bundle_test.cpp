@@ -1,25 +1,30 @@
-// The bundle the live program runs with has every collaborator: an empty
-// slot would leave its buttons dead in the shipped program.
+// The bundle the live program runs with is the system's own: real threads,
+// the real previews and the real recogniser. An empty slot cannot be built
+// at all: a bundle that leaves one out does not compile, and an empty
+// pointer stops the program the moment the bundle is made.
 #include <gtest/gtest.h>
 
-#include <string>
-#include <utility>
-#include <vector>
+#include <memory>
 
 #include "app/system.h"
 
 namespace pagora::app {
 namespace {
 
-TEST(SystemBundle, EveryLiveCollaboratorIsThere) {
+TEST(SystemBundle, EveryLiveCollaboratorIsTheSystemsOwn) {
   const surface::Collaborators c = system_collaborators();
-  // One line per slot of surface::Collaborators.
-  const std::vector<std::pair<std::string, bool>> slots = {
-      {"printing", c.printing != nullptr},       {"workers", c.workers != nullptr},
-      {"portal", c.portal != nullptr},           {"clipboard", c.clipboard != nullptr},
-      {"thumbnailer", c.thumbnailer != nullptr}, {"recognizer", c.recognizer != nullptr},
-  };
-  for (const auto& [name, present] : slots) EXPECT_TRUE(present) << name << " is empty in the live bundle";
+  EXPECT_NE(dynamic_cast<service::ThreadStarter*>(&*c.workers), nullptr);
+  EXPECT_NE(dynamic_cast<thumbnail::SystemThumbnailer*>(&*c.thumbnailer), nullptr);
+  EXPECT_NE(dynamic_cast<scanning::EngineRecognizer*>(&*c.recognizer), nullptr);
+  // The three others are reached only through their interfaces; that they
+  // exist is what the slot promises.
+  EXPECT_NE(c.printing.shared(), nullptr);
+  EXPECT_NE(c.portal.shared(), nullptr);
+  EXPECT_NE(c.clipboard.shared(), nullptr);
+}
+
+TEST(SystemBundleDeathTest, AnEmptySlotStopsTheProgramWhenTheBundleIsMade) {
+  EXPECT_DEATH(surface::Required<service::WorkerStarter>(std::shared_ptr<service::ThreadStarter>()), "");
 }
 
 }  // namespace

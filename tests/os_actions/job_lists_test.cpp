@@ -36,9 +36,9 @@ ServiceSnapshot snapshot() { return ServiceSnapshot{service().queues(), service(
 
 struct Outbox {
   pagora::screens::MessageSender sender;
-  vimo_ui::Receiver<pagora::Message> receiver;
+  vimo_ui::Receiver<pagora::Event> receiver;
   Outbox() {
-    auto [tx, rx] = vimo_ui::channel<pagora::Message>();
+    auto [tx, rx] = vimo_ui::channel<pagora::Event>();
     sender = std::move(tx);
     receiver = std::move(rx);
   }

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../surface/fakes.h"
 #include "fixtures/fixtures.h"
 #include "pages.h"
 #include "scanning/image.h"
 #include "service/workers.h"
+#include "support/fakes.h"
 #include "vimo_ui/testing.h"
 
 namespace pagora::testing {
@@ -37,13 +37,13 @@ struct ScanFlow : ::testing::Test {
     while (app->update(cx)) {
     }
   }
-  void send(Message m) {
+  void send(Event m) {
     app->sender.send(std::move(m));
     settle();
   }
   // Appends pages as finished captures do.
   void add_pages(std::initializer_list<ScanPage> pages) {
-    for (const auto& p : pages) send(msg::ScanFinished{p});
+    for (const auto& p : pages) send(capture_result(*app, p));
   }
   void add_tagged(int count) {
     for (int i = 0; i < count; ++i) add_pages({traced_page(4, 3, static_cast<std::uint8_t>(i))});
@@ -51,50 +51,100 @@ struct ScanFlow : ::testing::Test {
   // The tags of the pages in list order, and the selected one's.
   std::vector<int> order() const {
     std::vector<int> out;
-    for (const auto& p : app->scan_pages) out.push_back(p.pixels->at(2));
+    for (const auto& p : app->scan.pages) out.push_back(p.pixels->at(2));
     return out;
   }
-  int current_tag() const { return app->current_page ? app->current_page->pixels->at(2) : -1; }
+  int current_tag() const { return app->scan.current_page() ? app->scan.current_page()->pixels->at(2) : -1; }
   bool shows(std::string_view text) const { return has_text(*app->view, text); }
-  void dirty_crop() { app->crop_selection->set(CropSelection{0.1, 0.1, 0.9, 0.9}); }
+  void dirty_crop() { app->scan.crop->set(CropSelection{0.1, 0.1, 0.9, 0.9}); }
 };
 
-TEST_F(ScanFlow, OpeningStartsAnEmptyDocumentWithTheFirstScannerAndKeepsTheChoices) {
-  EXPECT_EQ(app->selected_scanner, "scanner0");
+TEST_F(ScanFlow, OpeningWithNoPagesShowsTheCaptureSettingsWithTheFirstScannerAndKeepsTheChoices) {
+  EXPECT_EQ(app->scan.scanner, "scanner0");
   EXPECT_TRUE(shows("No pages captured yet"));
-  add_tagged(2);
-  app->ocr_language->set(3);
+  send(msg::SelectScanner{"scanner1"});
+  app->scan.settings[scanning::Setting::Language]->set(3);
   app->notice = Notice{"t", "b", true};
+  send(msg::ShowDashboard{});
   send(msg::ShowScan{});
-  EXPECT_TRUE(app->scan_pages.empty());
-  EXPECT_FALSE(app->current_page);
+  EXPECT_EQ(app->scan.scanner, "scanner0");
+  EXPECT_FALSE(app->scan.current_page());
   EXPECT_FALSE(app->notice);
-  EXPECT_EQ(app->ocr_language->get(), 3u);
+  EXPECT_EQ(app->scan.settings[scanning::Setting::Language]->get(), 3u);
 
   rig.printing->scanners_result = std::vector<printing::Scanner>{};
   send(msg::Refresh{});
   ASSERT_TRUE(rig.workers->run(service::kRefreshWorker));
   settle();
   send(msg::ShowScan{});
-  EXPECT_FALSE(app->selected_scanner);
+  EXPECT_FALSE(app->scan.scanner);
   EXPECT_EQ(button_labels(*app->view), (std::vector<std::string>{"Pagora", "Cancel"}));
+}
+
+// Two pages scanned, Back, then "Start scanning" (the button, the desktop's
+// action or the automation operation: all send ShowScan): the document comes
+// back as it was, on the page that was selected, with the scanner chosen.
+TEST_F(ScanFlow, OpeningAgainShowsThePagesHeldOnTheSelectedPage) {
+  send(msg::SelectScanner{"scanner1"});
+  add_tagged(2);
+  send(msg::PreviousPage{});
+  send(msg::ShowDashboard{});
+  EXPECT_EQ(screen_name(*app->view), "dashboard");
+  send(msg::ShowScan{});
+  EXPECT_EQ(screen_name(*app->view), "scan");
+  EXPECT_EQ(order(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(current_tag(), 0);
+  EXPECT_TRUE(shows("Page 1 of 2"));
+  EXPECT_EQ(app->scan.scanner, "scanner1");
+
+  // From the capture settings too.
+  send(msg::ScanAnotherPage{});
+  send(msg::ShowDashboard{});
+  send(msg::ShowScan{});
+  EXPECT_TRUE(shows("Page 1 of 2"));
+}
+
+// Letting the pages go is the user's own choice, asked first.
+TEST_F(ScanFlow, NewDocumentDiscardsThePagesOnlyAfterTheQuestionIsAnswered) {
+  add_tagged(3);
+  send(ev::NewDocument{});
+  EXPECT_TRUE(shows("Discard 3 scanned pages?"));
+  EXPECT_EQ(app->scan.pages.size(), 3u);
+  send(ev::KeepPages{});
+  EXPECT_FALSE(shows("Discard 3 scanned pages?"));
+  EXPECT_EQ(app->scan.pages.size(), 3u);
+  send(ev::DiscardPages{});  // no question open: nothing
+  EXPECT_EQ(app->scan.pages.size(), 3u);
+
+  send(ev::NewDocument{});
+  send(msg::ShowDashboard{});  // leaving takes the question away
+  send(msg::ShowScan{});
+  EXPECT_FALSE(shows("Discard 3 scanned pages?"));
+  send(ev::DiscardPages{});
+  EXPECT_EQ(app->scan.pages.size(), 3u);
+
+  send(ev::NewDocument{});
+  send(ev::DiscardPages{});
+  EXPECT_TRUE(app->scan.pages.empty());
+  EXPECT_FALSE(app->scan.unsaved());
+  EXPECT_TRUE(shows("No pages captured yet"));
 }
 
 TEST_F(ScanFlow, ScanReadsTheChoicesWhenItStartsAndAppendsTheCapturedPage) {
   rig.printing->scan_result = image_file(30, 20, "PNG");
   rig.recognizer->answer = words({"Hola", "mundo"});
-  app->scan_resolution->set(9);  // outside the table: 300 dpi
-  app->scan_colour->set(1);
-  app->scan_source->set(2);
-  app->ocr_language->set(3);
+  app->scan.settings[scanning::Setting::Resolution]->set(9);  // outside the table: 300 dpi
+  app->scan.settings[scanning::Setting::Colour]->set(1);
+  app->scan.settings[scanning::Setting::Source]->set(2);
+  app->scan.settings[scanning::Setting::Language]->set(3);
   send(msg::SelectScanner{"scanner1"});
   send(msg::StartScan{});
-  EXPECT_TRUE(app->scanning);
+  EXPECT_TRUE(app->scan.scanning());
   EXPECT_TRUE(shows("Scanning page…"));
   EXPECT_TRUE(vimo_ui::testing::buttons_with_id(*app->view, "pagora.scan.start").empty());
   ASSERT_EQ(rig.workers->names.back(), "vimo-scan-document");
 
-  app->ocr_language->set(0);  // too late for the running scan
+  app->scan.settings[scanning::Setting::Language]->set(0);  // too late for the running scan
   dirty_crop();
   ASSERT_TRUE(rig.workers->run(service::kScanWorker));
   settle();
@@ -103,24 +153,24 @@ TEST_F(ScanFlow, ScanReadsTheChoicesWhenItStartsAndAppendsTheCapturedPage) {
                                                                     .colour_mode = printing::ColourMode::Grayscale,
                                                                     .source = printing::PaperSource::TwoSided}));
   EXPECT_EQ(rig.recognizer->languages(), std::vector<std::string>{"spa"});
-  EXPECT_FALSE(app->scanning);
-  ASSERT_EQ(app->scan_pages.size(), 1u);
-  const ScanPage& page = app->scan_pages[0];
+  EXPECT_FALSE(app->scan.scanning());
+  ASSERT_EQ(app->scan.pages.size(), 1u);
+  const ScanPage& page = app->scan.pages[0];
   EXPECT_EQ(page.language, "Spanish");
   EXPECT_EQ(page.status, "Recognized 2 words.");
   EXPECT_EQ(page.text, "Hola\nmundo");
   EXPECT_EQ(*page.encoded, image_file(30, 20, "PNG"));
-  EXPECT_EQ(app->current_page->encoded, page.encoded);
-  EXPECT_EQ(app->crop_selection->get(), CropSelection{});
+  EXPECT_EQ(app->scan.current_page()->encoded, page.encoded);
+  EXPECT_EQ(app->scan.crop->get(), CropSelection{});
   EXPECT_TRUE(shows("Page 1 of 1"));
   EXPECT_TRUE(shows("Reading text as Spanish"));
 }
 
 TEST_F(ScanFlow, ANoScannerOrAFailedScanAddsNothing) {
   send(msg::SelectScanner{"scanner0"});
-  app->selected_scanner.reset();
+  app->scan.scanner.reset();
   send(msg::StartScan{});
-  EXPECT_FALSE(app->scanning);
+  EXPECT_FALSE(app->scan.scanning());
   EXPECT_EQ(rig.workers->started.size(), 0u);
 
   send(msg::SelectScanner{"scanner0"});
@@ -128,8 +178,8 @@ TEST_F(ScanFlow, ANoScannerOrAFailedScanAddsNothing) {
   rig.printing->scan_result = std::unexpected("jammed");
   ASSERT_TRUE(rig.workers->run(service::kScanWorker));
   settle();
-  EXPECT_FALSE(app->scanning);
-  EXPECT_TRUE(app->scan_pages.empty());
+  EXPECT_FALSE(app->scan.scanning());
+  EXPECT_TRUE(app->scan.pages.empty());
   EXPECT_EQ(app->notice,
             (Notice{"Could not scan this page",
                     "Check that the scanner is connected and the paper is positioned, then try again.", false}));
@@ -156,9 +206,9 @@ TEST_F(ScanFlow, SteppingAndMovingFollowTheSelectionAndAlwaysResetTheCrop) {
     send(steps[i].message);
     SCOPED_TRACE(i);
     EXPECT_EQ(order(), steps[i].order);
-    EXPECT_EQ(app->selected_index, steps[i].selected);
+    EXPECT_EQ(app->scan.selected, steps[i].selected);
     EXPECT_EQ(current_tag(), steps[i].order[steps[i].selected]);
-    EXPECT_EQ(app->crop_selection->get(), CropSelection{});
+    EXPECT_EQ(app->scan.crop->get(), CropSelection{});
   }
 }
 
@@ -166,21 +216,21 @@ TEST_F(ScanFlow, RemovingSelectsTheNewLastPageAndTheLastRemovalReturnsToCapture)
   add_tagged(3);
   send(msg::RemovePage{});
   EXPECT_EQ(order(), (std::vector<int>{0, 1}));
-  EXPECT_EQ(app->selected_index, 1u);
+  EXPECT_EQ(app->scan.selected, 1u);
   EXPECT_EQ(current_tag(), 1);
   send(msg::PreviousPage{});
   send(msg::RemovePage{});
   EXPECT_EQ(order(), (std::vector<int>{1}));
-  EXPECT_EQ(app->selected_index, 0u);
+  EXPECT_EQ(app->scan.selected, 0u);
   dirty_crop();
   send(msg::RemovePage{});
-  EXPECT_TRUE(app->scan_pages.empty());
-  EXPECT_EQ(app->selected_index, 0u);
-  EXPECT_FALSE(app->current_page);
-  EXPECT_EQ(app->crop_selection->get(), CropSelection{});
+  EXPECT_TRUE(app->scan.pages.empty());
+  EXPECT_EQ(app->scan.selected, 0u);
+  EXPECT_FALSE(app->scan.current_page());
+  EXPECT_EQ(app->scan.crop->get(), CropSelection{});
   EXPECT_TRUE(shows("Choose the scanner and how this page should look"));
   send(msg::RemovePage{});  // nothing left to remove
-  EXPECT_TRUE(app->scan_pages.empty());
+  EXPECT_TRUE(app->scan.pages.empty());
 }
 
 TEST_F(ScanFlow, RotatingTurnsThePageMarksItsTextStaleAndKeepsTheFrame) {
@@ -189,9 +239,9 @@ TEST_F(ScanFlow, RotatingTurnsThePageMarksItsTextStaleAndKeepsTheFrame) {
   add_pages({read});
   app->notice = Notice{"old", "notice", false};
   dirty_crop();
-  const auto before = app->scan_pages[0].encoded;
+  const auto before = app->scan.pages[0].encoded;
   send(msg::RotatePage{});
-  const ScanPage& page = app->scan_pages[0];
+  const ScanPage& page = app->scan.pages[0];
   EXPECT_EQ(page.width, 600u);
   EXPECT_EQ(page.height, 1000u);
   // Output (x, y) comes from input (y, height − 1 − x).
@@ -203,9 +253,9 @@ TEST_F(ScanFlow, RotatingTurnsThePageMarksItsTextStaleAndKeepsTheFrame) {
   EXPECT_FALSE(page.words);
   EXPECT_TRUE(page.text_stale);
   EXPECT_EQ(page.status, "Text recognition needs updating after rotation.");
-  EXPECT_EQ(app->current_page->encoded, page.encoded);
+  EXPECT_EQ(app->scan.current_page()->encoded, page.encoded);
   EXPECT_FALSE(app->notice);
-  EXPECT_EQ(app->crop_selection->get(), (CropSelection{0.1, 0.1, 0.9, 0.9}));
+  EXPECT_EQ(app->scan.crop->get(), (CropSelection{0.1, 0.1, 0.9, 0.9}));
   EXPECT_TRUE(shows("Portrait page"));
   EXPECT_TRUE(shows("Text recognition needs updating after rotation."));
   EXPECT_TRUE(vimo_ui::testing::press(*app->view, "pagora.scan.recognize"));
@@ -217,15 +267,15 @@ TEST_F(ScanFlow, RotatingIncompletePixelsFailsAndLeavesThePage) {
   add_pages({broken});
   send(msg::RotatePage{});
   EXPECT_EQ(app->notice, (Notice{"Could not rotate this page", "scanned page pixels were incomplete", false}));
-  EXPECT_EQ(app->scan_pages[0].width, 10u);
-  EXPECT_EQ(app->scan_pages[0].text, "page 1");
+  EXPECT_EQ(app->scan.pages[0].width, 10u);
+  EXPECT_EQ(app->scan.pages[0].text, "page 1");
 }
 
 TEST_F(ScanFlow, CroppingCutsTheFrameAndResetsIt) {
   add_pages({traced_page(1000, 1000, 3)});
-  app->crop_selection->set(CropSelection{0.1, 0.2, 0.55, 0.7});
+  app->scan.crop->set(CropSelection{0.1, 0.2, 0.55, 0.7});
   send(msg::ApplyCrop{});
-  const ScanPage& page = app->scan_pages[0];
+  const ScanPage& page = app->scan.pages[0];
   EXPECT_EQ(page.width, 450u);
   EXPECT_EQ(page.height, 500u);
   EXPECT_EQ(pixel_at(page, 0, 0), (Rgba{100, 200, 3, 255}));
@@ -233,8 +283,8 @@ TEST_F(ScanFlow, CroppingCutsTheFrameAndResetsIt) {
   EXPECT_TRUE(is_png(*page.encoded));
   EXPECT_EQ(page.status, "Text recognition needs updating after cropping.");
   EXPECT_TRUE(page.text_stale);
-  EXPECT_EQ(app->current_page->width, 450u);
-  EXPECT_EQ(app->crop_selection->get(), CropSelection{});
+  EXPECT_EQ(app->scan.current_page()->width, 450u);
+  EXPECT_EQ(app->scan.crop->get(), CropSelection{});
 }
 
 TEST_F(ScanFlow, InvalidFramesAreRefusedAndTheWholePageIsNoCropAtAll) {
@@ -243,14 +293,14 @@ TEST_F(ScanFlow, InvalidFramesAreRefusedAndTheWholePageIsNoCropAtAll) {
        {CropSelection{0.2, 0.2, 0.24, 0.9}, CropSelection{-0.01, 0, 1, 1}, CropSelection{0, 0, 1, 1.01},
         CropSelection{0, 0.5, 1, 0.52}, CropSelection{std::nan(""), 0, 1, 1}}) {
     app->notice.reset();
-    app->crop_selection->set(bad);
+    app->scan.crop->set(bad);
     send(msg::ApplyCrop{});
     EXPECT_EQ(app->notice, (Notice{"Could not crop this page", "crop selection was invalid", false}));
-    EXPECT_EQ(app->scan_pages[0].width, 100u);
+    EXPECT_EQ(app->scan.pages[0].width, 100u);
     // The user's frame stays for them to fix.
-    EXPECT_EQ(app->crop_selection->get().top, bad.top);
+    EXPECT_EQ(app->scan.crop->get().top, bad.top);
   }
-  app->crop_selection->set(CropSelection{});
+  app->scan.crop->set(CropSelection{});
   app->notice = Notice{"kept", "as it was", true};
   const vimo_ui::Widget* view = app->view.get();
   send(msg::ApplyCrop{});
@@ -264,9 +314,9 @@ TEST_F(ScanFlow, EditingWithNoPageOnlyShowsTheScreen) {
                             msg::NextPage{}, msg::MovePageEarlier{}, msg::MovePageLater{}}) {
     send(std::move(m));
   }
-  app->crop_selection->set(CropSelection{0.1, 0.1, 0.9, 0.9});
+  app->scan.crop->set(CropSelection{0.1, 0.1, 0.9, 0.9});
   send(msg::ApplyCrop{});
-  EXPECT_TRUE(app->scan_pages.empty());
+  EXPECT_TRUE(app->scan.pages.empty());
   EXPECT_FALSE(app->notice);
   EXPECT_TRUE(rig.workers->started.empty());
   EXPECT_TRUE(shows("Choose the scanner and how this page should look"));
@@ -275,9 +325,9 @@ TEST_F(ScanFlow, EditingWithNoPageOnlyShowsTheScreen) {
 TEST_F(ScanFlow, RecognitionUsesThePagesOwnLanguageAndUpdatesItsText) {
   add_pages({traced_page(40, 30, 1, "Spanish")});
   send(msg::RotatePage{});
-  app->ocr_language->set(1);
+  app->scan.settings[scanning::Setting::Language]->set(1);
   send(msg::RecognizeText{});
-  EXPECT_TRUE(app->scan_pages[0].recognizing);
+  EXPECT_TRUE(app->scan.pages[0].recognizing);
   EXPECT_TRUE(shows("Updating recognized text…"));
   EXPECT_TRUE(vimo_ui::testing::buttons_with_id(*app->view, "pagora.scan.recognize").empty());
   send(msg::RecognizeText{});  // already running: no second run
@@ -288,7 +338,7 @@ TEST_F(ScanFlow, RecognitionUsesThePagesOwnLanguageAndUpdatesItsText) {
   ASSERT_TRUE(rig.workers->run(service::kRecognizeWorker));
   settle();
   EXPECT_EQ(rig.recognizer->languages().back(), "spa");
-  const ScanPage& page = app->scan_pages[0];
+  const ScanPage& page = app->scan.pages[0];
   EXPECT_EQ(page.text, "Buenos\ndías");
   ASSERT_TRUE(page.words);
   EXPECT_EQ(page.words->size(), 2u);
@@ -296,7 +346,7 @@ TEST_F(ScanFlow, RecognitionUsesThePagesOwnLanguageAndUpdatesItsText) {
   EXPECT_EQ(page.status, "Recognized 2 words.");
   EXPECT_FALSE(page.text_stale);
   EXPECT_FALSE(page.recognizing);
-  EXPECT_EQ(app->current_page->text, page.text);
+  EXPECT_EQ(app->scan.current_page()->text, page.text);
   EXPECT_TRUE(shows("Buenos\ndías"));
 }
 
@@ -310,9 +360,9 @@ TEST_F(ScanFlow, AResultForAnEditedPageIsDroppedAndTheTextStaysStale) {
   const vimo_ui::Widget* view = app->view.get();
   settle();
   EXPECT_EQ(app->view.get(), view);
-  EXPECT_FALSE(app->scan_pages[0].text);
-  EXPECT_TRUE(app->scan_pages[0].text_stale);
-  EXPECT_FALSE(app->scan_pages[0].recognizing);
+  EXPECT_FALSE(app->scan.pages[0].text);
+  EXPECT_TRUE(app->scan.pages[0].text_stale);
+  EXPECT_FALSE(app->scan.pages[0].recognizing);
 }
 
 TEST_F(ScanFlow, AResultForAnotherPageUpdatesItWithoutTouchingTheShownPage) {
@@ -324,9 +374,9 @@ TEST_F(ScanFlow, AResultForAnotherPageUpdatesItWithoutTouchingTheShownPage) {
   rig.recognizer->answer = words({"first"});
   ASSERT_TRUE(rig.workers->run(service::kRecognizeWorker));
   settle();
-  EXPECT_EQ(app->scan_pages[0].text, "first");
+  EXPECT_EQ(app->scan.pages[0].text, "first");
   EXPECT_EQ(current_tag(), 1);
-  EXPECT_EQ(app->current_page->text, "page 1");
+  EXPECT_EQ(app->scan.current_page()->text, "page 1");
 }
 
 TEST_F(ScanFlow, AFailedRecognitionKeepsTheTextAndSaysWhy) {
@@ -337,7 +387,7 @@ TEST_F(ScanFlow, AFailedRecognitionKeepsTheTextAndSaysWhy) {
   ASSERT_TRUE(rig.workers->run(service::kRecognizeWorker));
   settle();
   EXPECT_EQ(app->notice, (Notice{"Text was not updated", "Text could not be recognized on this page.", false}));
-  const ScanPage& page = app->scan_pages[0];
+  const ScanPage& page = app->scan.pages[0];
   EXPECT_FALSE(page.recognizing);
   EXPECT_TRUE(page.text_stale);
   EXPECT_EQ(page.status, "Text recognition needs updating after rotation.");
@@ -366,23 +416,76 @@ TEST_F(ScanFlow, ScanAnotherPageReturnsToCaptureKeepingThePages) {
   add_tagged(2);
   app->notice = Notice{"t", "b", true};
   send(msg::ScanAnotherPage{});
-  EXPECT_FALSE(app->current_page);
+  EXPECT_FALSE(app->scan.current_page());
   EXPECT_FALSE(app->notice);
-  EXPECT_EQ(app->scan_pages.size(), 2u);
+  EXPECT_EQ(app->scan.pages.size(), 2u);
   EXPECT_TRUE(shows("2 pages captured — new scans will be added"));
   send(msg::ShowDashboard{});
-  EXPECT_EQ(app->scan_pages.size(), 2u);
+  EXPECT_EQ(app->scan.pages.size(), 2u);
   EXPECT_EQ(screen_name(*app->view), "dashboard");
 }
 
-TEST_F(ScanFlow, ACaptureFinishingElsewhereBringsTheScanScreenBack) {
+// Back while a page scans: the scan goes on, and its page joins the document
+// without pulling the user back to the scan screen.
+TEST_F(ScanFlow, ACaptureFinishingElsewhereJoinsTheDocumentWithoutMovingTheUser) {
+  add_tagged(1);
+  send(msg::ScanAnotherPage{});
   send(msg::StartScan{});
   send(msg::ShowDashboard{});
-  EXPECT_FALSE(app->scanning);
+  EXPECT_TRUE(app->scan.scanning());
   rig.printing->scan_result = image_file(8, 8, "PNG");
   ASSERT_TRUE(rig.workers->run(service::kScanWorker));
   settle();
-  EXPECT_TRUE(shows("Review the page before saving it"));
+  EXPECT_EQ(screen_name(*app->view), "dashboard");
+  EXPECT_FALSE(app->scan.scanning());
+  ASSERT_EQ(app->scan.pages.size(), 2u);
+  send(msg::ShowScan{});
+  EXPECT_TRUE(shows("Page 2 of 2"));
+}
+
+// Cancel while a page scans stops that scan; the screen stays, and what the
+// capture still sends adds nothing and moves nobody.
+TEST_F(ScanFlow, CancelWhileAPageScansStopsItAndKeepsTheScreen) {
+  add_tagged(1);
+  send(msg::ScanAnotherPage{});
+  send(msg::StartScan{});
+  EXPECT_TRUE(shows("Scanning page…"));
+  ASSERT_EQ(vimo_ui::testing::buttons_with_id(*app->view, "pagora.scan.cancel").size(), 1u);
+  vimo_ui::testing::buttons_with_id(*app->view, "pagora.scan.cancel")[0]->press();
+  settle();
+  EXPECT_EQ(screen_name(*app->view), "scan");
+  EXPECT_FALSE(app->scan.scanning());
+  EXPECT_EQ(button_labels(*app->view).back(), "Scan page");
+  rig.printing->scan_result = image_file(8, 8, "PNG");
+  ASSERT_TRUE(rig.workers->run(service::kScanWorker));
+  settle();
+  EXPECT_EQ(app->scan.pages.size(), 1u);
+  EXPECT_TRUE(rig.recognizer->languages().empty());  // the stopped capture read no text
+  EXPECT_FALSE(app->scan.current_page());
+  EXPECT_FALSE(app->notice);
+
+  // A new scan right after: only its own page is taken, whatever the stopped
+  // one sends late.
+  send(msg::StartScan{});
+  const auto fresh = app->scan.running->id;
+  send(Message{msg::ScanFinished{traced_page(4, 3, 9), fresh - 1}});
+  EXPECT_EQ(app->scan.pages.size(), 1u);
+  EXPECT_TRUE(app->scan.scanning());
+  send(Message{msg::ScanFinished{traced_page(4, 3, 7), fresh}});
+  EXPECT_EQ(order(), (std::vector<int>{0, 7}));
+}
+
+// A failed scan keeps the pages already scanned in view, to review and save.
+TEST_F(ScanFlow, AFailedScanLeavesTheDocumentReviewable) {
+  add_tagged(2);
+  send(msg::ScanAnotherPage{});
+  rig.printing->scan_result = std::unexpected("jammed");
+  send(msg::StartScan{});
+  ASSERT_TRUE(rig.workers->run(service::kScanWorker));
+  settle();
+  EXPECT_EQ(app->notice->title, "Could not scan this page");
+  EXPECT_TRUE(shows("Page 2 of 2"));
+  EXPECT_EQ(vimo_ui::testing::buttons_with_id(*app->view, "pagora.scan.save-document").size(), 1u);
 }
 
 // ---- Saving ----
@@ -454,7 +557,7 @@ TEST_F(SaveFlow, ARotatedPageIsExportedAsPng) {
   pick(dir / "turned");
   const auto written = read(dir / "turned.png");
   EXPECT_TRUE(is_png(written));
-  EXPECT_EQ(written, *app->scan_pages[0].encoded);
+  EXPECT_EQ(written, *app->scan.pages[0].encoded);
   const auto decoded = scanning::decode_rgba(written);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->width, 30u);
@@ -489,7 +592,7 @@ TEST_F(SaveFlow, PickerFailuresCancellationsAndFailedWrites) {
   rig.portal->answer({vimo_ui::PickAnswer::Cancelled{}});
   settle();
   EXPECT_FALSE(app->notice);
-  EXPECT_EQ(app->save_kind, surface::SaveKind::Page);
+  EXPECT_EQ(app->scan.save_request.kind, SaveKind::Page);
 
   send(msg::SaveScannedDocument{});
   rig.portal->answers.pop_front();  // the picker went away without answering
@@ -529,6 +632,55 @@ TEST_F(SaveFlow, TheDocumentGetsPdfAndItsNameInTheNotice) {
   send(msg::SaveScannedDocument{});
   pick(dir / "old.pdf");
   EXPECT_EQ(read(dir / "old.pdf"), pdf);  // the longer old file left no tail
+}
+
+// "Save document", a file picked, then "Scan another page" while the PDF is
+// written: the save's end leaves the user where they are, and the document
+// counts as saved until it changes.
+TEST_F(SaveFlow, ASaveEndingAfterTheUserMovedOnLeavesThemThere) {
+  add_tagged(2);
+  EXPECT_TRUE(app->scan.unsaved());
+  send(msg::SaveScannedDocument{});
+  rig.portal->answer({vimo_ui::PickAnswer::Picked{(dir / "Trip").string()}});
+  settle();
+  send(msg::ScanAnotherPage{});
+  ASSERT_TRUE(rig.workers->run(service::kSaveWorker));
+  settle();
+  EXPECT_EQ(screen_name(*app->view), "scan");
+  EXPECT_FALSE(app->scan.current_page());  // still the capture settings
+  EXPECT_TRUE(shows("Saved Trip.pdf."));
+  EXPECT_FALSE(app->pending_refresh);
+  EXPECT_FALSE(app->scan.unsaved());
+  send(msg::ShowDashboard{});
+  send(msg::ShowScan{});
+  EXPECT_TRUE(shows("Page 2 of 2"));
+  send(msg::RotatePage{});
+  EXPECT_TRUE(app->scan.unsaved());
+
+  // Ended while the user was on another screen: the notice waits there.
+  send(msg::SaveScannedDocument{});
+  rig.portal->answer({vimo_ui::PickAnswer::Picked{(dir / "Trip").string()}});
+  settle();
+  send(msg::ShowDashboard{});
+  send(msg::ShowHistory{});
+  ASSERT_TRUE(rig.workers->run(service::kSaveWorker));
+  settle();
+  EXPECT_EQ(screen_name(*app->view), "history");
+  EXPECT_FALSE(app->pending_refresh);
+}
+
+// A save that fails keeps the user with the document, which stays unsaved.
+TEST_F(SaveFlow, AFailedSaveLeavesTheDocumentReviewableAndUnsaved) {
+  add_tagged(2);
+  send(msg::SaveScannedDocument{});
+  pick(dir / "no" / "such" / "folder" / "Trip.pdf");
+  EXPECT_FALSE(app->notice->success);
+  EXPECT_EQ(screen_name(*app->view), "scan");
+  EXPECT_TRUE(shows("Page 2 of 2"));
+  EXPECT_TRUE(app->scan.unsaved());
+  send(msg::ShowDashboard{});
+  send(msg::ShowScan{});
+  EXPECT_EQ(app->scan.pages.size(), 2u);
 }
 
 }  // namespace

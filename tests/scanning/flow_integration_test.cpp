@@ -20,16 +20,16 @@ using pdf::testing::run;
 TEST_F(LiveScanning, TwoPagesScannedEditedAndSavedAsADocumentAndAPage) {
   ASSERT_TRUE(until([&] { return app->snapshot.has_value(); }));
   send(msg::ShowScan{});
-  ASSERT_TRUE(app->selected_scanner);
+  ASSERT_TRUE(app->scan.scanner);
   send(msg::SelectScanner{"test:0"});
-  app->scan_resolution->set(0);  // 150 dpi
-  app->scan_colour->set(0);
+  app->scan.settings[scanning::Setting::Resolution]->set(0);  // 150 dpi
+  app->scan.settings[scanning::Setting::Colour]->set(0);
   ASSERT_TRUE(scan());
-  app->scan_colour->set(1);  // grey
+  app->scan.settings[scanning::Setting::Colour]->set(1);  // grey
   ASSERT_TRUE(scan());
 
-  const ScanPage colour = app->scan_pages[0];
-  const ScanPage grey = app->scan_pages[1];
+  const ScanPage colour = app->scan.pages[0];
+  const ScanPage grey = app->scan.pages[1];
   for (const ScanPage& page : {colour, grey}) {
     // A4 at 150 dpi; the test pictures hold no words, which the real engine says.
     EXPECT_NEAR(page.width, 1240, 1);
@@ -49,19 +49,19 @@ TEST_F(LiveScanning, TwoPagesScannedEditedAndSavedAsADocumentAndAPage) {
   send(msg::RotatePage{});  // the grey page, shown last
   send(msg::PreviousPage{});
   const vimo_ui::CropSelection frame{0.1, 0.2, 0.6, 0.7};
-  app->crop_selection->set(frame);
+  app->scan.crop->set(frame);
   send(msg::ApplyCrop{});
   ASSERT_FALSE(app->notice) << app->notice->body;
   const auto rect = scanning::crop_rect(frame, colour.width, colour.height);
   ASSERT_TRUE(rect);
-  EXPECT_EQ(app->scan_pages[0].width, rect->width);
-  EXPECT_EQ(app->scan_pages[1].width, grey.height);
+  EXPECT_EQ(app->scan.pages[0].width, rect->width);
+  EXPECT_EQ(app->scan.pages[1].width, grey.height);
 
   // Update the cropped page's text with the real engine, on a worker thread.
   send(msg::RecognizeText{});
-  ASSERT_TRUE(until([&] { return !app->scan_pages[0].recognizing; }));
-  EXPECT_EQ(app->scan_pages[0].status, "No text was found on this page.");
-  EXPECT_FALSE(app->scan_pages[0].text_stale);
+  ASSERT_TRUE(until([&] { return !app->scan.pages[0].recognizing; }));
+  EXPECT_EQ(app->scan.pages[0].status, "No text was found on this page.");
+  EXPECT_FALSE(app->scan.pages[0].text_stale);
 
   send(msg::SaveScannedDocument{});
   ASSERT_TRUE(save(dir.path / "scan", "Scanned document saved"));
@@ -75,12 +75,12 @@ TEST_F(LiveScanning, TwoPagesScannedEditedAndSavedAsADocumentAndAPage) {
   send(msg::SaveScannedPage{});
   ASSERT_TRUE(save(dir.path / "page", "Scanned page saved"));
   const auto exported = read(dir.path / "page.png");
-  EXPECT_EQ(exported, *app->scan_pages[0].encoded);
+  EXPECT_EQ(exported, *app->scan.pages[0].encoded);
   const auto decoded = scanning::decode_rgba(exported);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->width, rect->width);
   EXPECT_EQ(decoded->height, rect->height);
-  EXPECT_EQ(decoded->pixels, *app->scan_pages[0].pixels);
+  EXPECT_EQ(decoded->pixels, *app->scan.pages[0].pixels);
 }
 
 TEST_F(LiveScanning, TheSavedDocumentCarriesEachPagesTextForReaders) {
@@ -92,9 +92,9 @@ TEST_F(LiveScanning, TheSavedDocumentCarriesEachPagesTextForReaders) {
   second.text = "Second page words";
   ScanPage third = traced_page(100, 100, 3);
   third.text.reset();
-  send(msg::ScanFinished{first});
-  send(msg::ScanFinished{second});
-  send(msg::ScanFinished{third});
+  send(capture_result(*app, first));
+  send(capture_result(*app, second));
+  send(capture_result(*app, third));
   send(msg::SaveScannedDocument{});
   ASSERT_TRUE(save(dir.path / "texts.pdf", "Scanned document saved"));
   const std::string pdf = (dir.path / "texts.pdf").string();

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "../pdf/poppler_tools.h"
-#include "../surface/fakes.h"
 #include "os_actions/system_service.h"
 #include "service/workers.h"
+#include "support/fakes.h"
 
 namespace pagora::testing {
 
@@ -63,13 +63,12 @@ struct LiveScanning : ::testing::Test {
 
   void SetUp() override {
     ASSERT_FALSE(dir.path.empty());
-    surface::Collaborators c;
-    c.printing = os_actions::printing::make_system_service();
-    c.workers = std::make_shared<service::ThreadStarter>();
-    c.portal = portal;
-    c.clipboard = std::make_shared<FakeClipboard>();
-    c.recognizer = std::make_shared<scanning::EngineRecognizer>();
-    app = surface::Pagora::live(std::move(c));
+    app = surface::Pagora::live({.printing = os_actions::printing::make_system_service(),
+                                 .workers = std::make_shared<service::ThreadStarter>(),
+                                 .portal = portal,
+                                 .clipboard = std::make_shared<FakeClipboard>(),
+                                 .thumbnailer = std::make_shared<FakeThumbnailer>(),
+                                 .recognizer = std::make_shared<scanning::EngineRecognizer>()});
   }
   // Lets the root handle events until `done` holds, or fails after `limit`.
   template <class Done>
@@ -81,16 +80,16 @@ struct LiveScanning : ::testing::Test {
     }
     return ::testing::AssertionSuccess();
   }
-  void send(Message m) {
+  void send(Event m) {
     app->sender.send(std::move(m));
     while (app->update(cx)) {
     }
   }
   ::testing::AssertionResult scan() {
-    const auto before = app->scan_pages.size();
+    const auto before = app->scan.pages.size();
     send(msg::ScanAnotherPage{});
     send(msg::StartScan{});
-    return until([&] { return !app->scanning; }) && app->scan_pages.size() == before + 1
+    return until([&] { return !app->scan.scanning(); }) && app->scan.pages.size() == before + 1
                ? ::testing::AssertionSuccess()
                : ::testing::AssertionFailure() << "no page came: " << (app->notice ? app->notice->title : "");
   }

@@ -19,8 +19,8 @@ using vimo_ui::testing::buttons;
 using vimo_ui::testing::find_all;
 using vimo_ui::testing::has_text;
 
-// A message's kind, and the scanner a SelectScanner names.
-std::string describe(const Message& m) {
+// An event's kind, and the scanner a SelectScanner names.
+std::string describe(const Event& e) {
   // clang-format off
   static constexpr std::array<const char*, 36> kinds = {
       "Refresh", "ShowDashboard", "ShowQueue", "ShowHistory", "ShowDiagnostics", "FindPrinters",
@@ -31,8 +31,15 @@ std::string describe(const Message& m) {
       "NextPage", "MovePageEarlier", "MovePageLater", "RemovePage", "RotatePage", "ApplyCrop", "RecognizeText",
       "RecognitionFinished"};
   // clang-format on
-  std::string out = kinds.at(m.index());
-  if (const auto* select = std::get_if<msg::SelectScanner>(&m)) out += " " + select->scanner_id;
+  if (std::holds_alternative<ev::CancelScan>(e)) return "CancelScan";
+  if (std::holds_alternative<ev::ReviewPages>(e)) return "ReviewPages";
+  if (std::holds_alternative<ev::NewDocument>(e)) return "NewDocument";
+  if (std::holds_alternative<ev::DiscardPages>(e)) return "DiscardPages";
+  if (std::holds_alternative<ev::KeepPages>(e)) return "KeepPages";
+  const auto* m = std::get_if<Message>(&e);
+  if (!m) return "other event";
+  std::string out = kinds.at(m->index());
+  if (const auto* select = std::get_if<msg::SelectScanner>(m)) out += " " + select->scanner_id;
   return out;
 }
 
@@ -40,34 +47,29 @@ std::string describe(const Message& m) {
 struct State {
   ServiceSnapshot snapshot{std::vector<printing::PrinterQueue>{}, std::vector<printing::PrintJob>{},
                            std::vector<printing::Scanner>{{"scanner0", "Studio scanner"}, {"scanner1", "Attic"}}};
-  std::optional<std::string> scanner = "scanner0";
-  LocalState<std::uint32_t> resolution = local_state<std::uint32_t>(1);
-  LocalState<std::uint32_t> colour = local_state<std::uint32_t>(0);
-  LocalState<std::uint32_t> source = local_state<std::uint32_t>(0);
-  LocalState<std::uint32_t> language = local_state<std::uint32_t>(0);
-  LocalState<CropSelection> crop = local_state(CropSelection{});
-  std::optional<ScanPage> page;
-  std::size_t selected = 0;
-  std::size_t count = 0;
-  bool scanning = false;
+  scanning::ScanSession session;
   std::optional<Notice> notice;
-  Sender<Message> sender;
-  Receiver<Message> receiver;
+  EventSender sender;
+  Receiver<Event> receiver;
 
   State() {
-    auto [tx, rx] = channel<Message>();
+    session.scanner = "scanner0";
+    auto [tx, rx] = channel<Event>();
     sender = std::move(tx);
     receiver = std::move(rx);
   }
-  void review(ScanPage p, std::size_t index = 0, std::size_t total = 1) {
-    page = std::move(p);
-    selected = index;
-    count = total;
+  // The document holds `total` pages; the one at `index` is shown for review.
+  void review(const ScanPage& p, std::size_t index = 0, std::size_t total = 1) {
+    session.pages.assign(total, p);
+    session.selected = index;
+    session.mode = scanning::Mode::Review;
   }
+  // Pages held while the capture settings are shown.
+  void hold_pages(std::size_t count) { session.pages.assign(count, traced_page(4, 3, 0)); }
+  void start_capture() { session.running = scanning::ScanRun{1, {}}; }
+  const ScanPage& page() const { return session.pages.at(session.selected); }
   WidgetPtr build() const {
-    return scanning::scan_screen(ScanScreenInput{snapshot, scanner, resolution, colour, source, language, crop, page,
-                                                 selected, count, scanning, notice},
-                                 sender);
+    return scanning::scan_screen({.snapshot = snapshot, .session = session, .notice = notice}, sender);
   }
   // Presses every button in tree order: "label -> message".
   std::vector<std::string> press_all(const Widget& screen) {
@@ -115,7 +117,7 @@ std::vector<std::string> labels_of(const Widget& w) { return vimo_ui::testing::b
 TEST(CaptureMode, ReadsTopToBottomAndBindsTheFourChoices) {
   State s;
   s.notice = Notice{"Text copied", "Paste the recognized text into any app.", true};
-  s.count = 2;
+  s.hold_pages(2);
   const auto screen = s.build();
   EXPECT_EQ(sketch(*screen), (std::vector<std::string>{"column Pagora", "space 20", "banner Text copied", "space 14",
                                                        "card Current document", "space 16", "card Scanner", "space 16",
@@ -129,20 +131,19 @@ TEST(CaptureMode, ReadsTopToBottomAndBindsTheFourChoices) {
       {"pagora.scan.color", {"Color", "Grayscale", "Text"}},
       {"pagora.scan.source", {"Flatbed", "Feeder", "Two-sided"}},
       {"pagora.scan.language", {"English", "Deutsch", "Français", "Español"}}};
-  const std::vector<const LocalStateInner<std::uint32_t>*> cells = {s.resolution.get(), s.colour.get(), s.source.get(),
-                                                                    s.language.get()};
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(groups[i]->control_id, expected[i].first);
     EXPECT_EQ(groups[i]->labels, expected[i].second);
-    EXPECT_EQ(groups[i]->cell.get(), cells[i]);
+    EXPECT_EQ(groups[i]->cell, s.session.settings[static_cast<scanning::Setting>(i)]);
   }
   for (const char* heading : {"Quality", "Appearance", "Paper source", "Text language"}) {
     EXPECT_TRUE(has_text(*screen, heading)) << heading;
   }
-  EXPECT_EQ(s.press_all(*screen),
-            (std::vector<std::string>{"Pagora -> ShowDashboard", "Selected: Studio scanner -> SelectScanner scanner0",
-                                      "Attic -> SelectScanner scanner1", "Cancel -> ShowDashboard",
-                                      "Scan page -> StartScan"}));
+  EXPECT_EQ(
+      s.press_all(*screen),
+      (std::vector<std::string>{"Pagora -> ShowDashboard", "Review pages -> ReviewPages", "New document -> NewDocument",
+                                "Selected: Studio scanner -> SelectScanner scanner0", "Attic -> SelectScanner scanner1",
+                                "Cancel -> ShowDashboard", "Scan page -> StartScan"}));
   EXPECT_TRUE(find_all<ImageCropEditor>(*screen).empty());
 }
 
@@ -155,18 +156,21 @@ TEST(CaptureMode, TheScannerCardAndTheActionRowFollowTheState) {
   };
   const std::vector<Case> cases = {
       {"the second scanner chosen",
-       [](State& s) { s.scanner = "scanner1"; },
+       [](State& s) { s.session.scanner = "scanner1"; },
        {"Pagora", "Studio scanner", "Selected: Attic", "Cancel", "Scan page"},
        {"No pages captured yet"}},
-      {"no scanner set", [](State& s) { s.scanner.reset(); }, {"Pagora", "Studio scanner", "Attic", "Cancel"}, {}},
+      {"no scanner set",
+       [](State& s) { s.session.scanner.reset(); },
+       {"Pagora", "Studio scanner", "Attic", "Cancel"},
+       {}},
       {"a capture running",
-       [](State& s) { s.scanning = true; },
+       [](State& s) { s.start_capture(); },
        {"Pagora", "Selected: Studio scanner", "Attic", "Cancel"},
        {"Scanning page…"}},
       {"no scanner at all",
        [](State& s) {
          s.snapshot.scanners = std::vector<printing::Scanner>{};
-         s.scanner.reset();
+         s.session.scanner.reset();
        },
        {"Pagora", "Cancel"},
        {"No scanner is available. Check its cable or network connection, then refresh Pagora."}},
@@ -182,7 +186,7 @@ TEST(CaptureMode, TheScannerCardAndTheActionRowFollowTheState) {
     EXPECT_EQ(labels_of(*screen), c.buttons) << c.what;
     for (const auto& t : c.texts) EXPECT_TRUE(has_text(*screen, t)) << c.what << ": " << t;
     const auto bars = find_all<ProgressBar>(*screen);
-    if (s.scanning) {
+    if (s.session.scanning()) {
       ASSERT_EQ(bars.size(), 1u) << c.what;
       EXPECT_EQ(bars[0]->label, "Scanning page");
       EXPECT_FALSE(bars[0]->value);  // indeterminate
@@ -198,7 +202,7 @@ TEST(ReviewMode, ReadsTopToBottomWithThePageInTheCropEditor) {
   s.notice = Notice{"Could not crop this page", "crop selection was invalid", false};
   const auto screen = s.build();
   EXPECT_EQ(sketch(*screen), (std::vector<std::string>{"column Pagora", "space 20", "banner Could not crop this page",
-                                                       "space 14", "row 2", "space 16", "row 2", "space 12",
+                                                       "space 14", "row 3", "space 16", "row 2", "space 12",
                                                        "card Pages in this document", "space 12", "row 2"}));
   for (const char* t :
        {"Scanned document", "Review the page before saving it", "Page 2 of 3", "Landscape page",
@@ -207,23 +211,25 @@ TEST(ReviewMode, ReadsTopToBottomWithThePageInTheCropEditor) {
   }
   const auto editors = find_all<ImageCropEditor>(*screen);
   ASSERT_EQ(editors.size(), 1u);
-  EXPECT_EQ(editors[0]->rgba, s.page->pixels);  // shown, not copied
+  EXPECT_EQ(editors[0]->rgba, s.page().pixels);  // shown, not copied
   EXPECT_EQ(editors[0]->width, 1200u);
   EXPECT_EQ(editors[0]->height, 800u);
-  EXPECT_EQ(editors[0]->cell, s.crop);
+  EXPECT_EQ(editors[0]->cell, s.session.crop);
   const auto rows = find_all<Row>(*screen);
   std::size_t wrapping = 0;
   for (const Row* r : rows) wrapping += r->wrap;
-  EXPECT_EQ(wrapping, 1u);  // only the editor and page card flow in a narrow window
+  // The editor and the page card flow in a narrow window, and so do the
+  // document's three buttons.
+  EXPECT_EQ(wrapping, 2u);
   EXPECT_TRUE(find_all<ToggleGroup>(*screen).empty());
   EXPECT_EQ(
       s.press_all(*screen),
       (std::vector<std::string>{
           "Pagora -> ShowDashboard", "Save document -> SaveScannedDocument", "Scan another page -> ScanAnotherPage",
-          "Rotate right -> RotatePage", "Apply crop -> ApplyCrop", "Copy recognized text -> CopyRecognizedText",
-          "Previous page -> PreviousPage", "Next page -> NextPage", "Move before previous page -> MovePageEarlier",
-          "Move after next page -> MovePageLater", "Remove this page -> RemovePage",
-          "Export this page -> SaveScannedPage", "Back to Pagora -> ShowDashboard"}));
+          "New document -> NewDocument", "Rotate right -> RotatePage", "Apply crop -> ApplyCrop",
+          "Copy recognized text -> CopyRecognizedText", "Previous page -> PreviousPage", "Next page -> NextPage",
+          "Move before previous page -> MovePageEarlier", "Move after next page -> MovePageLater",
+          "Remove this page -> RemovePage", "Export this page -> SaveScannedPage", "Back to Pagora -> ShowDashboard"}));
 }
 
 TEST(ReviewMode, PageListButtonsFollowThePosition) {
@@ -340,6 +346,59 @@ TEST(ReviewMode, TheTextCardAndTextToolsFollowThePagesText) {
       EXPECT_TRUE(bars.empty()) << c.what;
     }
   }
+}
+
+TEST(CaptureMode, WhileAPageScansCancelStopsTheScanAndTheBackButtonLeaves) {
+  State s;
+  s.hold_pages(1);
+  s.start_capture();
+  const auto screen = s.build();
+  EXPECT_EQ(
+      s.press_all(*screen),
+      (std::vector<std::string>{"Pagora -> ShowDashboard", "Review pages -> ReviewPages", "New document -> NewDocument",
+                                "Selected: Studio scanner -> SelectScanner scanner0", "Attic -> SelectScanner scanner1",
+                                "Cancel -> CancelScan"}));
+  EXPECT_TRUE(has_text(*screen, "Scanning page…"));
+}
+
+TEST(Document, DiscardingIsAskedWhereThePagesAreShown) {
+  struct Case {
+    const char* what;
+    bool review;
+    bool saved;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"review, not saved", true, false, "They have not been saved. This cannot be undone."},
+      {"review, saved", true, true, "They are saved; the saved file stays as it is."},
+      {"capture, not saved", false, false, "They have not been saved. This cannot be undone."},
+  };
+  for (const auto& c : cases) {
+    State s;
+    if (c.review) {
+      s.review(traced_page(10, 10, 1), 0, 3);
+    } else {
+      s.hold_pages(3);
+    }
+    s.session.revision = 4;
+    s.session.saved_revision = c.saved ? 4 : 2;
+    s.session.confirming_discard = true;
+    const auto screen = s.build();
+    const auto banners = find_all<Banner>(*screen);
+    ASSERT_EQ(banners.size(), 1u) << c.what;
+    EXPECT_EQ(banners[0]->title, "Discard 3 scanned pages?") << c.what;
+    EXPECT_TRUE(has_text(*screen, c.body)) << c.what;
+    // The question's answers replace "New document" under the same control.
+    EXPECT_EQ(vimo_ui::testing::buttons_with_id(*screen, "pagora.scan.new").size(), 1u) << c.what;
+    const auto pressed = s.press_all(*screen);
+    EXPECT_NE(std::ranges::find(pressed, "Discard -> DiscardPages"), pressed.end()) << c.what;
+    EXPECT_NE(std::ranges::find(pressed, "Keep pages -> KeepPages"), pressed.end()) << c.what;
+    EXPECT_EQ(std::ranges::find(pressed, "New document -> NewDocument"), pressed.end()) << c.what;
+  }
+  State one;
+  one.review(traced_page(10, 10, 1));
+  one.session.confirming_discard = true;
+  EXPECT_EQ(find_all<Banner>(*one.build()).at(0)->title, "Discard 1 scanned page?");
 }
 
 }  // namespace

@@ -10,11 +10,11 @@
 #include <fstream>
 #include <limits>
 
-#include "../surface/fakes.h"
 #include "pages.h"
-#include "scanning/choices.h"
 #include "scanning/page_edit.h"
+#include "scanning/settings.h"
 #include "scanning/workers.h"
+#include "support/fakes.h"
 
 namespace pagora::testing {
 namespace {
@@ -25,7 +25,7 @@ using vimo_ui::CropSelection;
 
 TEST(Choices, EachIndexAndTheFallbackOfEveryTable) {
   struct Case {
-    scanning::ScanChoices choices;
+    scanning::SettingChoices choices;
     printing::ScanOptions options;
     std::string code, name;
   };

@@ -2,8 +2,8 @@
 // screen drive the dispatcher, which shows the next screen.
 #include <gtest/gtest.h>
 
-#include "../surface/fakes.h"
 #include "service/workers.h"
+#include "support/fakes.h"
 
 namespace pagora::testing {
 namespace {

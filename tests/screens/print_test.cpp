@@ -1,5 +1,6 @@
 // The print screen: its sections, the preview box in each state, the options
 // bound to the root's cells, the printer choice and when "Print" is offered.
+#include "printing/screen.h"
 #include "support.h"
 
 namespace pagora::screens_test {
@@ -10,14 +11,20 @@ using vimo_ui::testing::find_all;
 struct PrintScreen {
   ServiceSnapshot snapshot = loaded({printer("Office_laser-2"), printer("Studio")});
   std::string path = "/home/mavo/Travel itinerary.pdf";
-  screens::Preview preview = screens::PreviewUnavailable{};
+  print::Preview preview = print::PreviewUnavailable{};
   std::optional<std::string> target = std::string("Studio");
   vimo_ui::LocalState<double> copies = vimo_ui::local_state(1.0);
   vimo_ui::LocalState<bool> two_sided = vimo_ui::local_state(false);
   Outbox out;
 
   vimo_ui::WidgetPtr build() {
-    return screens::print_screen({snapshot, path, preview, target, copies, two_sided}, out.sender);
+    print::PrintSession session;
+    session.document_path = path;
+    session.target = target;
+    session.preview = preview;
+    session.copies = copies;
+    session.two_sided = two_sided;
+    return print::print_screen({.snapshot = snapshot, .session = session, .document_path = path}, out.sender);
   }
 };
 
@@ -91,17 +98,14 @@ TEST(PrintScreen, PreviewBoxInEachState) {
   const auto pixels = std::make_shared<const std::vector<std::uint8_t>>(4 * 30 * 40, std::uint8_t{9});
   struct Case {
     const char* name;
-    screens::Preview preview;
+    print::Preview preview;
     int height;
     std::vector<std::string> texts;
   };
   const std::vector<Case> table = {
-      {"loading", screens::PreviewLoading{}, 138, {"Preparing document preview"}},
-      {"ready", screens::PreviewImage{30, 40, pixels}, 220, {"Preview of Travel itinerary.pdf"}},
-      {"unavailable",
-       screens::PreviewUnavailable{},
-       138,
-       {"Preview unavailable", "The original document is unchanged."}},
+      {"loading", print::PreviewLoading{}, 138, {"Preparing document preview"}},
+      {"ready", print::PreviewImage{30, 40, pixels}, 220, {"Preview of Travel itinerary.pdf"}},
+      {"unavailable", print::PreviewUnavailable{}, 138, {"Preview unavailable", "The original document is unchanged."}},
   };
   for (const auto& c : table) {
     PrintScreen s;
@@ -121,18 +125,18 @@ TEST(PrintScreen, PreviewBoxInEachState) {
   }
 
   PrintScreen s;
-  s.preview = screens::PreviewImage{30, 40, pixels};
+  s.preview = print::PreviewImage{30, 40, pixels};
   auto screen = s.build();
   const auto images = find_all<vimo_ui::Image>(*screen);
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0]->rgba, pixels);  // shared, not copied
   EXPECT_EQ(images[0]->width, 30u);
   EXPECT_EQ(images[0]->height, 40u);
-  s.preview = screens::PreviewLoading{};
+  s.preview = print::PreviewLoading{};
   screen = s.build();
   ASSERT_EQ(find_all<vimo_ui::ProgressBar>(*screen).size(), 1u);
   EXPECT_FALSE(find_all<vimo_ui::ProgressBar>(*screen)[0]->value.has_value());
-  s.preview = screens::PreviewUnavailable{};
+  s.preview = print::PreviewUnavailable{};
   screen = s.build();
   ASSERT_EQ(find_all<vimo_ui::IconWidget>(*screen).size(), 1u);
   EXPECT_EQ(find_all<vimo_ui::IconWidget>(*screen)[0]->size_px, 42);
@@ -141,7 +145,7 @@ TEST(PrintScreen, PreviewBoxInEachState) {
 TEST(PrintScreen, AFileNameThatIsNotTextIsTheSelectedDocument) {
   PrintScreen s;
   s.path = "/tmp/Rechnung\xff.pdf";
-  s.preview = screens::PreviewImage{1, 1, std::make_shared<const std::vector<std::uint8_t>>(4)};
+  s.preview = print::PreviewImage{1, 1, std::make_shared<const std::vector<std::uint8_t>>(4)};
   auto screen = s.build();
   EXPECT_EQ(find_all<vimo_ui::Card>(*screen).at(0)->title, "Selected document");
   EXPECT_EQ(find_all<vimo_ui::Image>(*screen).at(0)->label, "Preview of Selected document");

@@ -53,6 +53,11 @@ std::string describe(const Message& message) {
       message);
 }
 
+std::string describe(const Event& event) {
+  if (const auto* message = std::get_if<Message>(&event)) return describe(*message);
+  return "other event";
+}
+
 const Column* page_column(const Widget& screen) {
   // Row(flexible space, Container(Scrollable(Column)), flexible space)
   const auto outer = screen.children();

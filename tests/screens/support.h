@@ -50,13 +50,14 @@ inline std::unexpected<std::string> failed() { return std::unexpected<std::strin
 
 // What a message says, in a form a table can compare.
 std::string describe(const Message& message);
+std::string describe(const Event& event);
 
 // Catches what pressed buttons send.
 struct Outbox {
-  vimo_ui::Sender<Message> sender;
-  vimo_ui::Receiver<Message> receiver;
+  EventSender sender;
+  vimo_ui::Receiver<Event> receiver;
   Outbox() {
-    auto [tx, rx] = vimo_ui::channel<Message>();
+    auto [tx, rx] = vimo_ui::channel<Event>();
     sender = std::move(tx);
     receiver = std::move(rx);
   }

@@ -71,7 +71,7 @@ TEST_F(LiveScanning, TheSavedPageHoldsItsWordsWhereTheyStandUntilItIsTurned) {
   send(msg::ShowScan{});
   send(msg::SelectScanner{"pagora:fake"});
   ASSERT_TRUE(scan());
-  const ScanPage page = app->scan_pages[0];
+  const ScanPage page = app->scan.pages[0];
   ASSERT_EQ(page.width, std::uint32_t(a4_width));
   ASSERT_EQ(page.height, std::uint32_t(a4_height));
   EXPECT_TRUE(*page.pixels == rendered) << "the scanned pixels are the page delivered";
@@ -93,7 +93,7 @@ TEST_F(LiveScanning, TheSavedPageHoldsItsWordsWhereTheyStandUntilItIsTurned) {
 
   send(msg::RotatePage{});
   ASSERT_FALSE(app->notice) << app->notice->body;
-  ASSERT_TRUE(app->scan_pages[0].text_stale);
+  ASSERT_TRUE(app->scan.pages[0].text_stale);
   send(msg::SaveScannedDocument{});
   ASSERT_TRUE(save(dir.path / "turned", "Scanned document saved"));
   const std::string turned = (dir.path / "turned.pdf").string();

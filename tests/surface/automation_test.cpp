@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "automation/operations.h"
-#include "fakes.h"
 #include "service/workers.h"
+#include "support/fakes.h"
 #include "vimo_ui/automation.h"
 #include "vimo_ui/client_json.h"
 
@@ -283,17 +283,17 @@ TEST_F(AutomationTest, ControlsOfTheCurrentScreenArePressedByTheirIds) {
     ASSERT_NE(it, found.end()) << label;
     (*it)->press();
     effect();
-    EXPECT_EQ(app->selected_scanner, id) << label;
+    EXPECT_EQ(app->scan.scanner, id) << label;
   }
   // "select" without an index picks segment 0; with one, that segment.
-  EXPECT_EQ(app->scan_resolution->get(), 1u);
+  EXPECT_EQ(app->scan.settings[scanning::Setting::Resolution]->get(), 1u);
   EXPECT_EQ(press(*app, "vimo.control:pagora.scan.resolution.select", "select"), "handled");
-  EXPECT_EQ(app->scan_resolution->get(), 0u);
+  EXPECT_EQ(app->scan.settings[scanning::Setting::Resolution]->get(), 0u);
   EXPECT_EQ(press(*app, "vimo.control:pagora.scan.resolution.select", "select", R"({"index":2})"), "handled");
-  EXPECT_EQ(app->scan_resolution->get(), 2u);
+  EXPECT_EQ(app->scan.settings[scanning::Setting::Resolution]->get(), 2u);
   EXPECT_EQ(press(*app, "vimo.control:pagora.scan.resolution.select", "select", R"({"index":3})"),
             "segment index out of range");
-  EXPECT_EQ(app->scan_resolution->get(), 2u);
+  EXPECT_EQ(app->scan.settings[scanning::Setting::Resolution]->get(), 2u);
   // Key actions are the controls' own business, never the root's.
   EXPECT_EQ(app->perform_semantic_action("vimo.key-action:Enter").status, InvokeStatus::NotHandled);
 }

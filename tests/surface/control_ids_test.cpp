@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "printing/screen.h"
 #include "scanning/screen.h"
 #include "screens/loading.h"
 #include "screens/screens.h"
@@ -53,7 +54,7 @@ printing::PrintJob job(std::string id, JobState state) {
 }
 
 TEST(ControlIds, EveryScreenOffersExactlyTheIdsOfTheVocabulary) {
-  auto [sender, receiver] = vimo_ui::channel<Message>();
+  auto [sender, receiver] = vimo_ui::channel<Event>();
   const ServiceSnapshot full{std::vector{printer("Office")},
                              std::vector{job("Office-1", JobState::Processing), job("Office-2", JobState::Aborted),
                                          job("Office-3", JobState::Completed)},
@@ -64,22 +65,29 @@ TEST(ControlIds, EveryScreenOffersExactlyTheIdsOfTheVocabulary) {
   const screens::FoundPrinters found = std::vector<printing::FoundPrinter>{{"ipp://a", "Hall", std::nullopt}};
   const screens::FoundPrinters none = std::vector<printing::FoundPrinter>{};
   const screens::FoundPrinters search_failed = std::unexpected("no");
-  const screens::Preview preview = screens::PreviewLoading{};
   const std::optional<ScanPage> no_page;
   std::optional<ScanPage> page = ScanPage{};
   page->pixels = std::make_shared<const std::vector<std::uint8_t>>(4 * 4 * 4, std::uint8_t{255});
   page->encoded = std::make_shared<const std::vector<std::uint8_t>>(1, std::uint8_t{1});
   page->width = page->height = 4;
   page->text = "words";
-  auto cell = [] { return vimo_ui::local_state<std::uint32_t>(0); };
   std::optional<ScanPage> stale = page;
   stale->text.reset();
   stale->text_stale = true;
-  auto scan = [&](const std::optional<ScanPage>& p, std::size_t index, std::size_t count) {
-    return scanning::scan_screen({full, "scanner0", cell(), cell(), cell(), cell(),
-                                  vimo_ui::local_state(vimo_ui::CropSelection{}), p, index, count, false, no_notice},
-                                 sender);
+  // `count` pages, the one at `index` shown when there is a page to show.
+  auto scan = [&](const std::optional<ScanPage>& p, std::size_t index, std::size_t count, bool asking = false) {
+    scanning::ScanSession session;
+    session.scanner = "scanner0";
+    session.pages.assign(count, p.value_or(*page));
+    session.selected = index;
+    session.mode = p ? scanning::Mode::Review : scanning::Mode::Capture;
+    session.confirming_discard = asking;
+    return scanning::scan_screen({.snapshot = full, .session = session, .notice = no_notice}, sender);
   };
+  print::PrintSession printing;
+  printing.document_path = "/tmp/a.pdf";
+  printing.target = "Office";
+  printing.preview = print::PreviewLoading{};
 
   struct Screen {
     std::string name;
@@ -139,8 +147,7 @@ TEST(ControlIds, EveryScreenOffersExactlyTheIdsOfTheVocabulary) {
        {"pagora.back B perform", "pagora.service.retry B perform", "pagora.diagnostics.refresh B perform"}});
   table.push_back(
       {"print",
-       screens::print_screen(
-           {full, "/tmp/a.pdf", preview, "Office", vimo_ui::local_state(1.0), vimo_ui::local_state(false)}, sender),
+       print::print_screen({.snapshot = full, .session = printing, .document_path = *printing.document_path}, sender),
        {"pagora.back B perform", "pagora.print.printer D", "pagora.print.copies N", "pagora.print.cancel B perform",
         "pagora.print.submit B perform"}});
   table.push_back(
@@ -154,17 +161,29 @@ TEST(ControlIds, EveryScreenOffersExactlyTheIdsOfTheVocabulary) {
       {"scan, review first",
        scan(page, 0, 2),
        {"pagora.back B perform", "pagora.scan.save-document B perform", "pagora.scan.again B perform",
-        "pagora.scan.rotate B perform", "pagora.scan.apply-crop B perform", "pagora.scan.copy-text B perform",
-        "pagora.scan.next B perform", "pagora.scan.move-later B perform", "pagora.scan.delete-page B perform",
-        "pagora.scan.save-page B perform", "pagora.scan.done B perform"}});
+        "pagora.scan.new B perform", "pagora.scan.rotate B perform", "pagora.scan.apply-crop B perform",
+        "pagora.scan.copy-text B perform", "pagora.scan.next B perform", "pagora.scan.move-later B perform",
+        "pagora.scan.delete-page B perform", "pagora.scan.save-page B perform", "pagora.scan.done B perform"}});
   // The second, its text out of date: nothing later, nothing to copy.
   table.push_back(
       {"scan, review second stale",
        scan(stale, 1, 2),
        {"pagora.back B perform", "pagora.scan.save-document B perform", "pagora.scan.again B perform",
-        "pagora.scan.rotate B perform", "pagora.scan.apply-crop B perform", "pagora.scan.recognize B perform",
-        "pagora.scan.previous B perform", "pagora.scan.move-earlier B perform", "pagora.scan.delete-page B perform",
-        "pagora.scan.save-page B perform", "pagora.scan.done B perform"}});
+        "pagora.scan.new B perform", "pagora.scan.rotate B perform", "pagora.scan.apply-crop B perform",
+        "pagora.scan.recognize B perform", "pagora.scan.previous B perform", "pagora.scan.move-earlier B perform",
+        "pagora.scan.delete-page B perform", "pagora.scan.save-page B perform", "pagora.scan.done B perform"}});
+  // Pages held behind the capture settings stay reachable, and letting them
+  // go is asked first.
+  table.push_back(
+      {"scan, capture with pages, asking",
+       scan(no_page, 0, 2, /*asking=*/true),
+       {"pagora.back B perform", "pagora.scan.new B perform", "pagora.scan.keep B perform",
+        "pagora.scan.review B perform", "pagora.scan.device B perform", "pagora.scan.resolution.select S navigate",
+        "pagora.scan.color.select S navigate", "pagora.scan.source.select S navigate",
+        "pagora.scan.language.select S navigate", "pagora.scan.cancel B perform", "pagora.scan.start B perform"}});
+  table.push_back({"quit",
+                   screens::quit_screen(2, sender),
+                   {"pagora.quit.save B perform", "pagora.quit.discard B perform", "pagora.quit.cancel B perform"}});
   std::set<std::string> seen;
   for (const auto& s : table) {
     ASSERT_TRUE(s.tree) << s.name;
@@ -207,6 +226,12 @@ TEST(ControlIds, EveryScreenOffersExactlyTheIdsOfTheVocabulary) {
                                             "pagora.scan.cancel",
                                             "pagora.scan.start",
                                             "pagora.scan.save-document",
+                                            "pagora.scan.new",
+                                            "pagora.scan.keep",
+                                            "pagora.scan.review",
+                                            "pagora.quit.save",
+                                            "pagora.quit.discard",
+                                            "pagora.quit.cancel",
                                             "pagora.scan.again",
                                             "pagora.scan.rotate",
                                             "pagora.scan.apply-crop",

@@ -2,9 +2,9 @@
 // partial-failure card.
 #include <gtest/gtest.h>
 
-#include "fakes.h"
 #include "screens/frame.h"
 #include "screens/loading.h"
+#include "support/fakes.h"
 
 namespace pagora::testing {
 namespace {
@@ -88,12 +88,12 @@ TEST(Frame, JobStateLabelsIncludingValuesOutsideTheTable) {
 }
 
 TEST(Frame, BackBarSendsShowDashboardAndSupplyRowLabelsItsBar) {
-  auto [tx, rx] = vimo_ui::channel<Message>();
+  auto [tx, rx] = vimo_ui::channel<Event>();
   auto bar = screens::back_bar("Print queue", "Every document, in one place", tx);
   ASSERT_TRUE(vimo_ui::testing::press(*bar, "pagora.back"));
   auto m = rx.try_take();
   ASSERT_TRUE(m.has_value());
-  EXPECT_TRUE(std::holds_alternative<msg::ShowDashboard>(*m.value));
+  EXPECT_NE(message_if<msg::ShowDashboard>(*m.value), nullptr);
   auto supply = screens::supply_row("Black", "72%", 0.72);
   EXPECT_TRUE(has_text(*supply, "Black: 72%"));
   EXPECT_TRUE(has_text(*supply, "Black level"));
@@ -135,14 +135,15 @@ TEST(Loading, PartialFailureTitlesAndBodiesForEveryCombination) {
       {false, true, true, some, "documents or scanners"},
       {true, true, true, some, "printers or documents or scanners"},
   };
-  auto [tx, rx] = vimo_ui::channel<Message>();
+  auto [tx, rx] = vimo_ui::channel<Event>();
   for (const auto& c : table) {
     ServiceSnapshot s{std::vector<printing::PrinterQueue>{}, std::vector<printing::PrintJob>{},
                       std::vector<printing::Scanner>{}};
     if (c.queues_fail) s.queues = std::unexpected("x");
     if (c.jobs_fail) s.jobs = std::unexpected("x");
     if (c.scanners_fail) s.scanners = std::unexpected("x");
-    auto card = screens::partial_failure_card(screens::failed_categories(s, true, true, true), tx);
+    auto card = screens::partial_failure_card(
+        screens::failed_categories(s, {.printers = true, .documents = true, .scanners = true}), tx);
     ASSERT_TRUE(card) << c.names;
     EXPECT_TRUE(has_text(*card, c.title)) << c.names;
     EXPECT_TRUE(has_text(*card, std::string("Pagora couldn't get ") + c.names +
@@ -152,10 +153,10 @@ TEST(Loading, PartialFailureTitlesAndBodiesForEveryCombination) {
     ASSERT_TRUE(vimo_ui::testing::press(*card, "pagora.service.retry"));
     auto m = rx.try_take();
     ASSERT_TRUE(m.has_value());
-    EXPECT_TRUE(std::holds_alternative<msg::Refresh>(*m.value));
+    EXPECT_NE(message_if<msg::Refresh>(*m.value), nullptr);
     // A screen that considers only documents shows no card when only printers failed.
     if (c.queues_fail && !c.jobs_fail) {
-      EXPECT_EQ(screens::partial_failure_card(screens::failed_categories(s, false, true, false), tx), nullptr);
+      EXPECT_EQ(screens::partial_failure_card(screens::failed_categories(s, {.documents = true}), tx), nullptr);
     }
   }
 }

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 
-#include "fakes.h"
+#include "printing/operations.h"
 #include "service/workers.h"
+#include "support/fakes.h"
 #include "surface/dispatch.h"
 
 namespace pagora::testing {
@@ -34,7 +37,7 @@ struct PagoraTest : ::testing::Test {
     settle();
   }
   std::string screen() const { return screen_name(*app->view); }
-  void send(Message m) { app->sender.send(std::move(m)); }
+  void send(Event e) { app->sender.send(std::move(e)); }
   // Chooses a document through the fake portal.
   void pick(std::string path) {
     send(msg::ChooseDocument{});
@@ -57,11 +60,14 @@ TEST_F(PagoraTest, LiveStartShowsLoadingThenTheDashboardFromOneRefresh) {
   ASSERT_EQ(app->children().size(), 1u);
   EXPECT_EQ(app->children()[0], app->view.get());
   // The seven cells start at their initial values.
-  EXPECT_EQ(app->copies->get(), 1.0);
-  EXPECT_FALSE(app->two_sided->get());
-  EXPECT_EQ(app->scan_resolution->get(), 1u);
-  EXPECT_EQ(app->scan_colour->get() + app->scan_source->get() + app->ocr_language->get(), 0u);
-  EXPECT_EQ(app->crop_selection->get(), vimo_ui::CropSelection{});
+  EXPECT_EQ(app->print.copies->get(), 1.0);
+  EXPECT_FALSE(app->print.two_sided->get());
+  EXPECT_EQ(app->scan.settings[scanning::Setting::Resolution]->get(), 1u);
+  EXPECT_EQ(app->scan.settings[scanning::Setting::Colour]->get() +
+                app->scan.settings[scanning::Setting::Source]->get() +
+                app->scan.settings[scanning::Setting::Language]->get(),
+            0u);
+  EXPECT_EQ(app->scan.crop->get(), vimo_ui::CropSelection{});
 }
 
 TEST_F(PagoraTest, TwoReadyEventsTakeTwoUpdatesRefreshFirst) {
@@ -174,15 +180,27 @@ TEST_F(PagoraTest, SuccessNoticesNameThePrinterByItsDisplayName) {
   EXPECT_EQ(rig.printing->calls().back(), "default Office_laser-2");  // the service gets the raw name
 }
 
-TEST_F(PagoraTest, OperationFinishedOnAShownScanPageKeepsTheScanScreenAndDoesNotRefresh) {
+// In either mode of the scan screen: the capture settings (a printer paused
+// from automation while the user sets up a scan) and a page under review.
+TEST_F(PagoraTest, OperationFinishedOnTheScanScreenKeepsItAndDoesNotRefresh) {
   load();
-  app->current_page = ScanPage{};
-  const auto before = rig.workers->names.size();
-  send(msg::OperationFinished{"Scanned page saved", "Saved a.png.", true});
+  send(msg::ShowScan{});
   settle();
-  EXPECT_EQ(screen(), "scan");
-  EXPECT_EQ(rig.workers->names.size(), before);
-  EXPECT_FALSE(app->pending_refresh.has_value());
+  for (const bool review : {false, true}) {
+    if (review) {
+      app->scan.pages.push_back(ScanPage{});
+      send(ev::ReviewPages{});
+      settle();
+    }
+    const auto before = rig.workers->names.size();
+    send(msg::OperationFinished{"Printer paused", "Documents will wait until you resume it.", true});
+    settle();
+    EXPECT_EQ(screen(), "scan") << review;
+    EXPECT_EQ(app->scan.mode, review ? scanning::Mode::Review : scanning::Mode::Capture);
+    EXPECT_TRUE(has_text(*app->view, "Printer paused")) << review;
+    EXPECT_EQ(rig.workers->names.size(), before) << review;
+    EXPECT_FALSE(app->pending_refresh.has_value()) << review;
+  }
 }
 
 TEST_F(PagoraTest, PreconditionsThatFailChangeNothing) {
@@ -251,12 +269,12 @@ TEST(Copies, RoundToNearestWithHalvesToEvenWithinOneToNinetyNine) {
       {-7.0, 1},         {150.0, 99}, {99.49, 99}, {std::numeric_limits<double>::infinity(), 99},
       {std::nan(""), 1},
   };
-  for (auto [in, out] : table) EXPECT_EQ(surface::round_copies(in), out) << in;
+  for (auto [in, out] : table) EXPECT_EQ(print::round_copies(in), out) << in;
 }
 
 TEST_F(PagoraTest, PrintFlowFromPickerToJob) {
   load({queue("First"), queue("Office_laser-2", true)});
-  app->copies->set(5.0);
+  app->print.copies->set(5.0);
   send(msg::ChooseDocument{});
   send(msg::ChooseDocument{});  // the picker is already open
   settle();
@@ -268,20 +286,20 @@ TEST_F(PagoraTest, PrintFlowFromPickerToJob) {
   EXPECT_EQ(request.filters[0].mimetypes,
             (std::vector<std::string>{"application/pdf", "image/png", "image/jpeg", "text/plain"}));
   EXPECT_TRUE(request.all_files);
-  EXPECT_EQ(app->copies->get(), 1.0);  // reset when the picker opened
+  EXPECT_EQ(app->print.copies->get(), 1.0);  // reset when the picker opened
   EXPECT_TRUE(app->needs_idle_sync());
 
   rig.portal->answer({vimo_ui::PickAnswer::Picked{"/home/mavo/Travel itinerary.pdf"}});
   settle();
   EXPECT_EQ(screen(), "print");
-  EXPECT_EQ(app->print_target, "Office_laser-2");  // the preferred printer, not the first
-  EXPECT_TRUE(std::holds_alternative<screens::PreviewLoading>(app->preview));
+  EXPECT_EQ(app->print.target, "Office_laser-2");  // the preferred printer, not the first
+  EXPECT_TRUE(std::holds_alternative<print::PreviewLoading>(app->print.preview));
   ASSERT_TRUE(rig.workers->run("vimo-print-preview"));
   settle();
-  EXPECT_TRUE(std::holds_alternative<screens::PreviewImage>(app->preview));
+  EXPECT_TRUE(std::holds_alternative<print::PreviewImage>(app->print.preview));
 
-  app->copies->set(2.5);
-  app->two_sided->set(true);
+  app->print.copies->set(2.5);
+  app->print.two_sided->set(true);
   send(msg::PrintDocument{});
   send(msg::PrintDocument{});  // a second press finds nothing to print
   settle();
@@ -296,20 +314,20 @@ TEST_F(PagoraTest, PrintFlowFromPickerToJob) {
 TEST_F(PagoraTest, EveryPrintFlowStartsAtOneCopyOneSided) {
   load();
   pick("/tmp/a.pdf");
-  app->copies->set(7.0);
-  app->two_sided->set(true);
+  app->print.copies->set(7.0);
+  app->print.two_sided->set(true);
   send(msg::PrintDocument{});
   settle();
   ASSERT_TRUE(rig.workers->run("vimo-print-document"));
   EXPECT_EQ(rig.printing->calls().back(), "print /tmp/a.pdf Office_laser-2 7 two-sided");
   settle();
 
-  app->copies->set(7.0);
-  app->two_sided->set(true);
+  app->print.copies->set(7.0);
+  app->print.two_sided->set(true);
   send(msg::ChooseDocument{});
   settle();
-  EXPECT_EQ(app->copies->get(), 1.0);
-  EXPECT_FALSE(app->two_sided->get());
+  EXPECT_EQ(app->print.copies->get(), 1.0);
+  EXPECT_FALSE(app->print.two_sided->get());
 }
 
 TEST_F(PagoraTest, ThePreviewWorkerAsksForTheCategoryThenA720PixelPicture) {
@@ -319,13 +337,13 @@ TEST_F(PagoraTest, ThePreviewWorkerAsksForTheCategoryThenA720PixelPicture) {
   ASSERT_TRUE(rig.workers->run("vimo-print-preview"));
   EXPECT_EQ(rig.thumbnailer->calls(), (std::vector<std::string>{"category /tmp/a.pdf", "generate /tmp/a.pdf pdf 720"}));
   settle();
-  ASSERT_TRUE(std::holds_alternative<screens::PreviewImage>(app->preview));
+  ASSERT_TRUE(std::holds_alternative<print::PreviewImage>(app->print.preview));
 
   pick("/tmp/broken.pdf");
-  EXPECT_TRUE(std::holds_alternative<screens::PreviewLoading>(app->preview));
+  EXPECT_TRUE(std::holds_alternative<print::PreviewLoading>(app->print.preview));
   ASSERT_TRUE(rig.workers->run("vimo-print-preview"));
   settle();
-  EXPECT_TRUE(std::holds_alternative<screens::PreviewUnavailable>(app->preview));
+  EXPECT_TRUE(std::holds_alternative<print::PreviewUnavailable>(app->print.preview));
   EXPECT_EQ(screen(), "print");
   EXPECT_TRUE(has_text(*app->view, "Preview unavailable"));
   EXPECT_TRUE(has_text(*app->view, "Print"));  // printing stays possible
@@ -339,33 +357,33 @@ TEST_F(PagoraTest, ASecondDocumentReplacesThePreviewOfTheFirst) {
   pick("/tmp/second.pdf");                              // while the first preview still runs
   ASSERT_TRUE(rig.workers->run("vimo-print-preview"));  // the first one, late
   EXPECT_EQ(settle(), 0);
-  EXPECT_TRUE(std::holds_alternative<screens::PreviewLoading>(app->preview));
+  EXPECT_TRUE(std::holds_alternative<print::PreviewLoading>(app->print.preview));
   ASSERT_TRUE(rig.workers->run("vimo-print-preview"));
   EXPECT_EQ(settle(), 1);
-  const auto* image = std::get_if<screens::PreviewImage>(&app->preview);
+  const auto* image = std::get_if<print::PreviewImage>(&app->print.preview);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->width, 22u);
-  EXPECT_EQ(app->document_path, "/tmp/second.pdf");
+  EXPECT_EQ(app->print.document_path, "/tmp/second.pdf");
 }
 
 TEST_F(PagoraTest, ClosingThePrintFlowResetsEverything) {
   load({queue("First"), queue("Second")});
   pick("/tmp/a.pdf");
-  EXPECT_EQ(app->print_target, "First");  // nothing flagged: the first printer
+  EXPECT_EQ(app->print.target, "First");  // nothing flagged: the first printer
   send(msg::ChoosePrintPrinter{"Second"});
   settle();
-  EXPECT_EQ(app->print_target, "Second");
-  app->copies->set(3.0);
-  app->two_sided->set(true);
+  EXPECT_EQ(app->print.target, "Second");
+  app->print.copies->set(3.0);
+  app->print.two_sided->set(true);
   send(msg::ClosePrintDocument{});
   settle();
   EXPECT_EQ(screen(), "dashboard");
-  EXPECT_FALSE(app->document_path.has_value());
-  EXPECT_FALSE(app->print_target.has_value());
-  EXPECT_FALSE(app->pending_preview.has_value());
-  EXPECT_TRUE(std::holds_alternative<screens::PreviewUnavailable>(app->preview));
-  EXPECT_EQ(app->copies->get(), 1.0);
-  EXPECT_FALSE(app->two_sided->get());
+  EXPECT_FALSE(app->print.document_path.has_value());
+  EXPECT_FALSE(app->print.target.has_value());
+  EXPECT_FALSE(app->print.pending_preview.has_value());
+  EXPECT_TRUE(std::holds_alternative<print::PreviewUnavailable>(app->print.preview));
+  EXPECT_EQ(app->print.copies->get(), 1.0);
+  EXPECT_FALSE(app->print.two_sided->get());
   // The preview that was still running finds nobody waiting for it.
   ASSERT_TRUE(rig.workers->run("vimo-print-preview"));
   EXPECT_EQ(settle(), 0);
@@ -378,10 +396,10 @@ TEST_F(PagoraTest, PrintWithoutAPrinterSendsNothingAndForgetsTheDocument) {
   settle();
   rig.portal->answer({vimo_ui::PickAnswer::Picked{"/tmp/a.pdf"}});
   settle();
-  EXPECT_FALSE(app->print_target.has_value());
+  EXPECT_FALSE(app->print.target.has_value());
   send(msg::PrintDocument{});
   settle();
-  EXPECT_FALSE(app->document_path.has_value());
+  EXPECT_FALSE(app->print.document_path.has_value());
   EXPECT_FALSE(rig.workers->run("vimo-print-document"));
 }
 
@@ -440,6 +458,137 @@ TEST(DisplayName, SeparatorsBecomeSingleSpaces) {
        "no break"},
   };
   for (const auto& [in, out] : table) EXPECT_EQ(printer_display_name(in), out) << in;
+}
+
+// Choose a document, press Back before its preview is ready: the preview has
+// nowhere to go and the user stays where they went.
+TEST_F(PagoraTest, APreviewArrivingAfterThePrintScreenWasLeftIsDropped) {
+  load();
+  pick("/tmp/a.pdf");
+  ASSERT_EQ(screen(), "print");
+  send(msg::ShowDashboard{});
+  settle();
+  ASSERT_TRUE(rig.workers->run("vimo-print-preview"));
+  settle();
+  EXPECT_EQ(screen(), "dashboard");
+  EXPECT_FALSE(app->print.pending_preview);
+  EXPECT_TRUE(std::holds_alternative<print::PreviewLoading>(app->print.preview));
+  // Printing again starts afresh.
+  pick("/tmp/b.pdf");
+  ASSERT_TRUE(rig.workers->run("vimo-print-preview"));
+  settle();
+  EXPECT_EQ(screen(), "print");
+  EXPECT_TRUE(std::holds_alternative<print::PreviewImage>(app->print.preview));
+}
+
+// A page of two by two pixels, enough for the document's PDF.
+ScanPage small_page() {
+  ScanPage page;
+  page.status = "No text was found on this page.";
+  page.language = "English";
+  page.encoded = std::make_shared<const std::vector<std::uint8_t>>(1, std::uint8_t{1});
+  page.pixels = std::make_shared<const std::vector<std::uint8_t>>(16, std::uint8_t{255});
+  page.width = page.height = 2;
+  return page;
+}
+
+struct QuitTest : PagoraTest {
+  std::filesystem::path dir;
+  void SetUp() override {
+    std::string templ = (std::filesystem::temp_directory_path() / "pagora-quit-XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    dir = templ;
+    load();
+    send(msg::ShowScan{});
+    for (int i = 0; i < 2; ++i) {
+      send(capture_result(*app, small_page()));
+      settle();
+    }
+    send(msg::ShowQueue{});
+    settle();
+    ASSERT_EQ(screen(), "queue");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  void press(std::string_view id) {
+    ASSERT_TRUE(vimo_ui::testing::press(*app->view, id)) << id;
+    settle();
+  }
+  // Closing the window as Ctrl+Q, the close button or a stop signal do.
+  bool close() {
+    const bool closed = app->may_close();
+    settle();
+    return closed;
+  }
+};
+
+TEST_F(QuitTest, ClosingWithUnsavedPagesAsksFirstAndCancelGoesBack) {
+  EXPECT_FALSE(close());
+  EXPECT_EQ(screen(), "quit");
+  EXPECT_TRUE(has_text(*app->view, "2 scanned pages are not saved"));
+  EXPECT_FALSE(app->take_close_request());
+  EXPECT_FALSE(close());  // asked twice: still one question
+  EXPECT_EQ(screen(), "quit");
+  press("pagora.quit.cancel");
+  EXPECT_EQ(screen(), "queue");
+  EXPECT_EQ(app->scan.pages.size(), 2u);
+  EXPECT_FALSE(app->take_close_request());
+  // A refresh that arrives while the question is open leaves it open.
+  EXPECT_FALSE(close());
+  send(msg::Refresh{});
+  settle();
+  EXPECT_EQ(screen(), "loading");
+  EXPECT_FALSE(close());
+  ASSERT_TRUE(rig.workers->run(service::kRefreshWorker));
+  settle();
+  EXPECT_EQ(screen(), "quit");
+}
+
+TEST_F(QuitTest, DiscardQuits) {
+  EXPECT_FALSE(close());
+  press("pagora.quit.discard");
+  EXPECT_TRUE(app->take_close_request());
+  EXPECT_FALSE(app->take_close_request());  // asked once
+  EXPECT_TRUE(close());
+}
+
+TEST_F(QuitTest, SaveQuitsOnceTheDocumentIsSavedAndStaysWhenTheSaveFails) {
+  EXPECT_FALSE(close());
+  press("pagora.quit.save");
+  EXPECT_EQ(screen(), "scan");
+  ASSERT_EQ(rig.portal->requests.size(), 1u);
+  EXPECT_EQ(rig.portal->requests[0].title, "Save scanned document");
+  rig.portal->answer({vimo_ui::PickAnswer::Picked{(dir / "missing" / "Trip.pdf").string()}});
+  settle();
+  ASSERT_TRUE(rig.workers->run(service::kSaveWorker));
+  settle();
+  EXPECT_FALSE(app->take_close_request());
+  EXPECT_EQ(screen(), "scan");
+  EXPECT_FALSE(app->notice->success);
+
+  EXPECT_FALSE(close());
+  press("pagora.quit.save");
+  rig.portal->answer({vimo_ui::PickAnswer::Picked{(dir / "Trip.pdf").string()}});
+  settle();
+  ASSERT_TRUE(rig.workers->run(service::kSaveWorker));
+  settle();
+  EXPECT_TRUE(std::filesystem::exists(dir / "Trip.pdf"));
+  EXPECT_TRUE(app->take_close_request());
+  EXPECT_TRUE(close());
+}
+
+TEST_F(QuitTest, ADocumentSavedAndNotChangedSinceClosesWithoutAQuestion) {
+  send(msg::ShowScan{});
+  send(msg::SaveScannedDocument{});
+  settle();
+  rig.portal->answer({vimo_ui::PickAnswer::Picked{(dir / "Trip.pdf").string()}});
+  settle();
+  ASSERT_TRUE(rig.workers->run(service::kSaveWorker));
+  settle();
+  EXPECT_FALSE(app->take_close_request());  // saving alone never quits
+  EXPECT_TRUE(close());
+  send(msg::RotatePage{});
+  settle();
+  EXPECT_FALSE(close());
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Thousands of random messages and worker results, arriving in any order and
 // late: the root widget never crashes, always shows a screen of the
-// catalogue, and never loses, duplicates or reorders a scanned page except as
-// the one message it handled says.
+// catalogue, never loses, duplicates or reorders a scanned page except as the
+// one event it handled says, and is never moved to another screen by an
+// event the user did not send, except by the refresh result (which brings
+// the dashboard), the printer search's result and the answers of the
+// document picker and of closing the window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +12,9 @@
 #include <filesystem>
 #include <random>
 
-#include "fakes.h"
 #include "scanning/image.h"
+#include "support/fakes.h"
+#include "surface/dispatch.h"
 
 namespace pagora::testing {
 namespace {
@@ -58,6 +62,21 @@ struct Walk {
     }
   }
 
+  // A user's action: a control's message or event, or an automation call.
+  Event user_event(const surface::Pagora& app) {
+    switch (rng() % 48) {
+      case 0: return ev::CancelScan{};
+      case 1: return ev::ReviewPages{};
+      case 2: return ev::NewDocument{};
+      case 3: return ev::DiscardPages{};
+      case 4: return ev::KeepPages{};
+      case 5: return ev::QuitSave{};
+      case 6: return ev::QuitDiscard{};
+      case 7: return ev::QuitCancel{};
+      default: return message(app);
+    }
+  }
+
   Message message(const surface::Pagora& app) {
     std::uniform_int_distribution<int> kind(0, 35);
     std::uniform_int_distribution<int> coin(0, 1);
@@ -88,9 +107,12 @@ struct Walk {
       case 19: return (rng() % 4 == 0) ? Message{msg::ShowScan{}} : Message{msg::ScanAnotherPage{}};
       case 20: return msg::SelectScanner{coin(rng) ? "scanner0" : name};
       case 21: return msg::StartScan{};
-      case 22:
-        if (coin(rng)) return msg::ScanFinished{std::unexpected("jammed")};
-        return msg::ScanFinished{page()};
+      case 22: {
+        // For the running capture, an earlier one, or none.
+        const std::uint64_t run = app.scan.running && coin(rng) ? app.scan.running->id : app.scan.last_run - coin(rng);
+        if (coin(rng)) return msg::ScanFinished{std::unexpected("jammed"), run};
+        return msg::ScanFinished{page(), run};
+      }
       case 23: return msg::SaveScannedPage{};
       case 24: return msg::SaveScannedDocument{};
       case 25: return msg::CopyRecognizedText{};
@@ -106,7 +128,7 @@ struct Walk {
       default: {
         // A result for nothing, or for a page as it is now or once was.
         SharedBytes image;
-        if (!app.scan_pages.empty() && coin(rng)) image = app.scan_pages[rng() % app.scan_pages.size()].encoded;
+        if (!app.scan.pages.empty() && coin(rng)) image = app.scan.pages[rng() % app.scan.pages.size()].encoded;
         if (coin(rng)) return msg::RecognitionFinished{image, std::unexpected("no engine")};
         return msg::RecognitionFinished{image, msg::Recognized{.text = "late words", .status = "Recognized 2 words."}};
       }
@@ -121,23 +143,25 @@ struct Document {
 
 Document document_of(const surface::Pagora& app) {
   Document d;
-  for (const auto& p : app.scan_pages) d.keys.push_back(key_of(p));
-  d.selected = app.selected_index;
+  for (const auto& p : app.scan.pages) d.keys.push_back(key_of(p));
+  d.selected = app.scan.selected;
   return d;
 }
 
 // What one handled event may have done to the pages: nothing, a page added
 // at the end, the selected page removed or moved by one place, or all pages
-// dropped by opening the scan screen anew.
-::testing::AssertionResult allowed_change(const Document& before, const Document& after) {
+// let go when the user answered "Discard". An event the user did not send
+// may only add a page.
+::testing::AssertionResult allowed_change(const Document& before, const Document& after, bool by_user, bool discarded) {
   const auto& b = before.keys;
   const auto& a = after.keys;
-  if (a == b || a.empty()) return ::testing::AssertionSuccess();
+  if (a == b) return ::testing::AssertionSuccess();
+  if (a.empty() && discarded) return ::testing::AssertionSuccess();
   if (a.size() == b.size() + 1 && std::equal(b.begin(), b.end(), a.begin()) &&
       std::find(b.begin(), b.end(), a.back()) == b.end()) {
     return ::testing::AssertionSuccess();
   }
-  if (before.selected < b.size()) {
+  if (by_user && before.selected < b.size()) {
     auto removed = b;
     removed.erase(removed.begin() + static_cast<long>(before.selected));
     if (a == removed) return ::testing::AssertionSuccess();
@@ -152,8 +176,28 @@ Document document_of(const surface::Pagora& app) {
                                        << before.selected << ") to " << ::testing::PrintToString(a);
 }
 
+using surface::Screen;
+
+// The screens an event that the user did not send may bring: none, except
+// these.
+::testing::AssertionResult allowed_move(const Event& event, Screen before, Screen after) {
+  if (before == after) return ::testing::AssertionSuccess();
+  if (std::holds_alternative<ev::RefreshFinished>(event) && after == Screen::Dashboard) {
+    return ::testing::AssertionSuccess();
+  }
+  if (message_if<msg::DiscoveryFinished>(event) && after == Screen::Discovery) return ::testing::AssertionSuccess();
+  // The user's own answer in the picker, and their closing the window.
+  if (std::holds_alternative<ev::DocumentPicked>(event) && (after == Screen::Print || after == Screen::Dashboard)) {
+    return ::testing::AssertionSuccess();
+  }
+  if (std::holds_alternative<ev::QuitRequested>(event) && after == Screen::Quit) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "an event the user did not send (index " << event.index()
+                                       << ") moved the screen from " << static_cast<int>(before) << " to "
+                                       << static_cast<int>(after);
+}
+
 ::testing::AssertionResult consistent(const surface::Pagora& app) {
-  const auto& pages = app.scan_pages;
+  const auto& pages = app.scan.pages;
   auto keys = document_of(app).keys;
   std::sort(keys.begin(), keys.end());
   if (std::adjacent_find(keys.begin(), keys.end()) != keys.end())
@@ -163,13 +207,13 @@ Document document_of(const surface::Pagora& app) {
       return ::testing::AssertionFailure() << "a page lost its bytes or its pixels";
     }
   }
-  if (pages.empty() ? app.selected_index != 0 : app.selected_index >= pages.size()) {
-    return ::testing::AssertionFailure() << "selected " << app.selected_index << " of " << pages.size();
+  if (pages.empty() ? app.scan.selected != 0 : app.scan.selected >= pages.size()) {
+    return ::testing::AssertionFailure() << "selected " << app.scan.selected << " of " << pages.size();
   }
-  if (app.current_page) {
+  if (app.scan.current_page()) {
     if (pages.empty()) return ::testing::AssertionFailure() << "a shown page with no pages";
-    const auto& c = *app.current_page;
-    const auto& s = pages[app.selected_index];
+    const auto& c = *app.scan.current_page();
+    const auto& s = pages[app.scan.selected];
     if (c.encoded != s.encoded || c.pixels != s.pixels || c.text != s.text || c.status != s.status ||
         c.text_stale != s.text_stale || c.recognizing != s.recognizing) {
       return ::testing::AssertionFailure() << "the shown page is not the selected one";
@@ -179,8 +223,8 @@ Document document_of(const surface::Pagora& app) {
 }
 
 TEST(RandomMessages, NeverCrashLoseAPageOrShowAnUnknownScreen) {
-  const std::set<std::string> catalogue = {"loading", "first-run", "dashboard",   "queue", "printer",
-                                           "history", "discovery", "device-help", "print", "scan"};
+  const std::set<std::string> catalogue = {"loading",   "first-run",   "dashboard", "queue", "printer", "history",
+                                           "discovery", "device-help", "print",     "scan",  "quit"};
   std::string templ = (std::filesystem::temp_directory_path() / "pagora-random-XXXXXX").string();
   ASSERT_NE(mkdtemp(templ.data()), nullptr);
   const std::filesystem::path dir = templ;
@@ -190,7 +234,6 @@ TEST(RandomMessages, NeverCrashLoseAPageOrShowAnUnknownScreen) {
   Rig rig;
   rig.printing->scanners_result = std::vector<printing::Scanner>{{"scanner0", "Studio scanner"}};
   auto app = surface::Pagora::live(rig.collaborators());
-  vimo_ui::UpdateContext cx;
   std::set<std::string> seen;
   std::size_t most_pages = 0;
   for (int step = 0; step < 20000; ++step) {
@@ -235,16 +278,36 @@ TEST(RandomMessages, NeverCrashLoseAPageOrShowAnUnknownScreen) {
         }
         break;
       case 3: rig.workers->refuse = !rig.workers->refuse; break;
-      case 4: app->crop_selection->set(walk.frame()); break;
-      default: app->sender.send(walk.message(*app)); break;
+      case 4: app->scan.crop->set(walk.frame()); break;
+      case 5:
+        // Closing the window; the program may ask first.
+        if (rng() % 8 == 0) app->may_close();
+        break;
+      default: {
+        // The user's action, handled at once as a click's message is.
+        const Document before = document_of(*app);
+        const Event event = walk.user_event(*app);
+        const bool discarding = std::holds_alternative<ev::DiscardPages>(event) && app->scan.confirming_discard;
+        surface::dispatch(*app, event);
+        ASSERT_TRUE(allowed_change(before, document_of(*app), true, discarding)) << "step " << step;
+        ASSERT_TRUE(consistent(*app)) << "step " << step;
+        break;
+      }
     }
+    // Whatever has arrived from workers, pickers and the refresh.
     for (int n = 0; n < 4; ++n) {
       const Document before = document_of(*app);
-      if (!app->update(cx)) break;
-      ASSERT_TRUE(allowed_change(before, document_of(*app))) << "step " << step;
+      const Screen shown = app->screen;
+      auto event = app->next_event();
+      if (!event) break;
+      const Event seen_event = *event;
+      surface::dispatch(*app, std::move(*event));
+      ASSERT_TRUE(allowed_change(before, document_of(*app), false, false)) << "step " << step;
+      ASSERT_TRUE(allowed_move(seen_event, shown, app->screen)) << "step " << step;
       ASSERT_TRUE(consistent(*app)) << "step " << step;
     }
-    most_pages = std::max(most_pages, app->scan_pages.size());
+    (void)app->take_close_request();
+    most_pages = std::max(most_pages, app->scan.pages.size());
     ASSERT_NE(app->view, nullptr);
     const auto name = screen_name(*app->view);
     ASSERT_TRUE(catalogue.contains(name)) << "step " << step << " showed an unknown screen";

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "fakes.h"
 #include "service/workers.h"
+#include "support/fakes.h"
 #include "thread_name/thread_name.h"
 
 namespace pagora::testing {
@@ -24,7 +24,7 @@ vimo_ui::Take<T> wait_for(vimo_ui::Receiver<T>& rx) {
 TEST(Workers, ARealWorkerKnowsItsFullNameAndSendsExactlyOneOutcome) {
   auto printing = std::make_shared<FakePrinting>();
   service::ThreadStarter starter;
-  auto [tx, rx] = vimo_ui::channel<Message>();
+  auto [tx, rx] = vimo_ui::channel<Event>();
   std::string seen_name;
   ASSERT_TRUE(service::start_operation(
       starter, "vimo-cancel-print-job",
@@ -39,7 +39,7 @@ TEST(Workers, ARealWorkerKnowsItsFullNameAndSendsExactlyOneOutcome) {
   { auto gone = std::move(tx); }
   auto first = wait_for(rx);
   ASSERT_TRUE(first.has_value());
-  const auto& done = std::get<msg::OperationFinished>(*first.value);
+  const auto& done = std::get<msg::OperationFinished>(std::get<Message>(*first.value));
   EXPECT_EQ(done.title, "ok");
   EXPECT_TRUE(done.success);
   EXPECT_EQ(seen_name, "vimo-cancel-print-job");
@@ -65,7 +65,7 @@ TEST(Workers, AnOperationWhoseReceiverIsGoneStillFinishesQuietly) {
   service::ThreadStarter starter;
   std::atomic<bool> ran{false};
   {
-    auto [tx, rx] = vimo_ui::channel<Message>();
+    auto [tx, rx] = vimo_ui::channel<Event>();
     { auto gone = std::move(rx); }
     ASSERT_TRUE(service::start_operation(
         starter, "vimo-retry-print-job",

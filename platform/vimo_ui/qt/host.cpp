@@ -40,7 +40,15 @@ class HostWindow : public QWidget {
 }  // namespace
 
 EventLoopHost::EventLoopHost(std::function<bool()> may_close)
-    : last_wake_ns_(now_ns()), window_(std::make_unique<HostWindow>(std::move(may_close))) {
+    : last_wake_ns_(now_ns()), window_(std::make_unique<HostWindow>([this, program = std::move(may_close)] {
+        if (program && !program()) return false;
+        if (root_ && !root_->may_close()) {
+          // The root may have something to show instead, such as a question.
+          schedule();
+          return false;
+        }
+        return true;
+      })) {
   renderer_ = std::make_unique<Renderer>(window_.get(), [this] { schedule(); });
   idle_poll_.setSingleShot(true);
   idle_poll_.callOnTimeout(&context_, [this] { pump(); });
@@ -100,6 +108,11 @@ void EventLoopHost::pump() {
   renderer_->render(*root_);
   ++pumps_;
   pumping_ = false;
+  // Closed from the loop, not from inside this pump: closing asks the root again.
+  if (root_->take_close_request()) {
+    QMetaObject::invokeMethod(
+        &context_, [this] { window_->close(); }, Qt::QueuedConnection);
+  }
   if (root_->needs_idle_sync()) {
     if (!idle_poll_.isActive()) idle_poll_.start(idle_poll_ms);
   } else {

@@ -217,9 +217,22 @@ struct Rig {
   std::shared_ptr<FakeRecognizer> recognizer = std::make_shared<FakeRecognizer>();
 
   surface::Collaborators collaborators() const {
-    return {printing, workers, portal, clipboard, thumbnailer, recognizer};
+    return {.printing = printing,
+            .workers = workers,
+            .portal = portal,
+            .clipboard = clipboard,
+            .thumbnailer = thumbnailer,
+            .recognizer = recognizer};
   }
 };
+
+// The result of a capture as the running one's would arrive: the document
+// takes a page only from the capture it is waiting for. Starts that capture
+// (as "Scan page" does) when none runs.
+inline Event capture_result(surface::Pagora& app, std::expected<ScanPage, std::string> result) {
+  if (!app.scan.running) app.scan.running = scanning::ScanRun{++app.scan.last_run, {}};
+  return Message{msg::ScanFinished{std::move(result), app.scan.running->id}};
+}
 
 // Which screen of the catalogue a tree is, by the words only it shows.
 inline std::string screen_name(const vimo_ui::Widget& view) {
@@ -232,6 +245,7 @@ inline std::string screen_name(const vimo_ui::Widget& view) {
   if (has_text(view, "Add a printer")) return "discovery";
   if (has_text(view, "Useful checks without printer jargon")) return "device-help";
   if (has_text(view, "Review the document and choose a printer")) return "print";
+  if (has_text(view, "Quit Pagora?")) return "quit";
   if (has_text(view, "Choose the scanner and how this page should look") ||
       has_text(view, "Review the page before saving it")) {
     return "scan";

@@ -1,12 +1,15 @@
 // Printing a document: preview, copies, two-sided, printer.
 #include <fmt/format.h>
 
+#include "printing/screen.h"
+
 #include "model/text.h"
 #include "screens/screens.h"
 
-namespace pagora::screens {
+namespace pagora::print {
 
 using namespace vimo_ui;
+using namespace screens;
 
 namespace {
 
@@ -49,14 +52,14 @@ WidgetPtr options_card(const PrintScreenInput& input) {
   auto copies = std::make_unique<NumberInput>();
   copies->id = "pagora.print.copies";
   copies->label = "Number of copies";
-  copies->cell = input.copies;
+  copies->cell = input.session.copies;
   copies->minimum = 1;
   copies->maximum = 99;
   copies->step = 1;
   auto two_sided = std::make_unique<Toggle>();
   two_sided->id = "pagora.print.two-sided";
   two_sided->label = "Print on both sides";
-  two_sided->cell = input.two_sided;
+  two_sided->cell = input.session.two_sided;
   return titled_card("Printing options", nullptr,
                      column(row(body("Copies"), flex_space(), std::move(copies)), space(18),
                             row(body("Print on both sides"), flex_space(), std::move(two_sided))));
@@ -71,7 +74,7 @@ WidgetPtr printer_card(const PrintScreenInput& input, const MessageSender& sende
     choice->options.push_back(
         {queue.name, fmt::format("{} ({})", printer_display_name(queue.name), printer_state_label(queue))});
   }
-  choice->selected = input.print_target;
+  choice->selected = input.session.target;
   choice->on_change = [sender](const std::string& queue_name) { sender.send(msg::ChoosePrintPrinter{queue_name}); };
   return titled_card("Printer", nullptr,
                      column(std::move(choice), space(10), secondary("Choose where to send this document.")));
@@ -89,11 +92,11 @@ WidgetPtr print_screen(const PrintScreenInput& input, const MessageSender& sende
   const std::string document_name = last_component_text(input.document_path).value_or("Selected document");
 
   auto content = column();
-  if (auto card = partial_failure_card(failed_categories(input.snapshot, true, false, false), sender)) {
+  if (auto card = partial_failure_card(failed_categories(input.snapshot, {.printers = true}), sender)) {
     content->items.push_back(std::move(card));
     content->items.push_back(space(12));
   }
-  auto cards = row(at_least(document_card(input.preview, document_name), kCardMinWidth),
+  auto cards = row(at_least(document_card(input.session.preview, document_name), kCardMinWidth),
                    at_least(options_card(input), kCardMinWidth), at_least(printer_card(input, sender), kCardMinWidth));
   // Three cards of at least 260 px do not fit a narrow window side by side.
   cards->wrap = true;
@@ -101,7 +104,7 @@ WidgetPtr print_screen(const PrintScreenInput& input, const MessageSender& sende
   content->items.push_back(space(24));
 
   auto actions = row(flex_space(), action_button("pagora.print.cancel", "Cancel", sender, msg::ClosePrintDocument{}));
-  if (input.print_target) {
+  if (input.session.target) {
     actions->items.push_back(
         emphasised_button(IconRole::Printer, "pagora.print.submit", "Print", sender, msg::PrintDocument{}));
   }
@@ -111,4 +114,4 @@ WidgetPtr print_screen(const PrintScreenInput& input, const MessageSender& sende
                     1120);
 }
 
-}  // namespace pagora::screens
+}  // namespace pagora::print

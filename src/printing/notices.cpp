@@ -1,11 +1,11 @@
 // Notice texts, each in one place.
-#include "surface/notices.h"
+#include "printing/notices.h"
 
 #include <fmt/format.h>
 
 #include "model/display_name.h"
 
-namespace pagora::surface::notices {
+namespace pagora::print::notices {
 
 OperationTexts add_printer(std::string_view found_name) {
   const auto name = printer_display_name(found_name);
@@ -45,20 +45,8 @@ OperationTexts print_document(std::string_view document_name, std::string_view q
           "Could not print document", fmt::format("{} was not sent. Check the printer and try again.", document_name)};
 }
 
-OperationTexts save_page(std::string_view file_name) {
-  return {"Scanned page saved", fmt::format("Saved {}.", file_name), "Could not save scanned page",
-          "Choose another location and try again."};
-}
-
-OperationTexts save_document(std::string_view file_name) {
-  return {"Scanned document saved", fmt::format("Saved {}.", file_name), "Could not save scanned document",
-          "Choose another location and try again."};
-}
-
 Notice document_picker_failed() {
   return {"Could not open the file picker", "Try again, or print from the document's app.", false};
 }
 
-Notice save_picker_failed() { return {"Could not open the file picker", "Try saving the scanned page again.", false}; }
-
-}  // namespace pagora::surface::notices
+}  // namespace pagora::print::notices

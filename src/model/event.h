@@ -1,0 +1,80 @@
+// Everything the dispatcher handles: the messages of controls, automation
+// and workers, and the few events that are not messages — the answers the
+// root's update takes from its one-shot channels, the scanned document's
+// own controls and the save worker's outcome. One type, so that every state
+// change goes through the one dispatcher.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "model/message.h"
+#include "model/notice.h"
+#include "model/snapshot.h"
+#include "thumbnail/thumbnail.h"
+#include "vimo_ui/channel.h"
+#include "vimo_ui/picker.h"
+
+namespace pagora {
+
+// Which save picker is open: a page as an image, or the document as a PDF.
+enum class SaveKind : std::uint8_t { Page, Document };
+
+namespace ev {
+
+// ---- Answers update takes from its one-shot channels ----
+
+// A closed channel arrives as Failed.
+struct DocumentPicked {
+  vimo_ui::PickAnswer answer;
+};
+// A closed channel arrives as a failure.
+struct PreviewMade {
+  thumbnail::Result result;
+};
+struct SavePicked {
+  vimo_ui::PickAnswer answer;
+};
+struct RefreshFinished {
+  ServiceSnapshot snapshot;
+};
+
+// ---- The save worker's outcome ----
+
+// `revision` is the document's revision the bytes were made from: a document
+// saved and not changed since needs no question before it is let go.
+struct SaveFinished {
+  SaveKind kind = SaveKind::Page;
+  std::uint64_t revision = 0;
+  Notice outcome;
+};
+
+// ---- Controls of the scanned document and of quitting ----
+
+struct CancelScan {};     // the capture screen's Cancel while a page scans
+struct ReviewPages {};    // back from the capture settings to the pages held
+struct NewDocument {};    // asks before the pages are let go
+struct DiscardPages {};   // the answer that lets them go
+struct KeepPages {};      // the answer that keeps them
+struct QuitRequested {};  // the window is asked to close while pages are not saved
+struct QuitSave {};       // save, then quit
+struct QuitDiscard {};    // quit without saving
+struct QuitCancel {};     // stay
+
+}  // namespace ev
+
+using Event = std::variant<Message, ev::DocumentPicked, ev::PreviewMade, ev::SavePicked, ev::RefreshFinished,
+                           ev::SaveFinished, ev::CancelScan, ev::ReviewPages, ev::NewDocument, ev::DiscardPages,
+                           ev::KeepPages, ev::QuitRequested, ev::QuitSave, ev::QuitDiscard, ev::QuitCancel>;
+
+using EventSender = vimo_ui::Sender<Event>;
+
+// The message of kind M an event carries, or null.
+template <class M>
+const M* message_if(const Event& event) {
+  const auto* message = std::get_if<Message>(&event);
+  return message ? std::get_if<M>(message) : nullptr;
+}
+
+}  // namespace pagora

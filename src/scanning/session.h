@@ -1,0 +1,95 @@
+// The scanned document as the program holds it for the whole run: its pages
+// and selection, whether the capture settings or a page are shown, the
+// running capture, the scanner and the page settings, the crop frame, the
+// open save picker, and what has been saved. Plain data owned by the root;
+// the operations in operations.h change it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "model/event.h"
+#include "model/notice.h"
+#include "model/scan_page.h"
+#include "model/snapshot.h"
+#include "os_actions/printing.h"
+#include "scanning/recognizer.h"
+#include "scanning/settings.h"
+#include "service/workers.h"
+#include "vimo_ui/clipboard.h"
+#include "vimo_ui/local_state.h"
+#include "vimo_ui/picker.h"
+
+namespace pagora::scanning {
+
+// Capture shows the scanner and the page settings; Review shows the selected page.
+enum class Mode : std::uint8_t { Capture, Review };
+
+// The capture under way: its number, which its result carries back, and the
+// means to ask the scanner to stop.
+struct ScanRun {
+  std::uint64_t id = 0;
+  std::stop_source stop;
+};
+
+// What an open save picker's answer will save, and whether quitting waits on it.
+struct SaveRequest {
+  SaveKind kind = SaveKind::Page;
+  bool then_quit = false;
+};
+
+// A save under way: the revision its bytes were made from.
+struct SaveInFlight {
+  std::uint64_t revision = 0;
+  bool then_quit = false;
+};
+
+struct ScanSession {
+  std::vector<ScanPage> pages;
+  std::size_t selected = 0;
+  Mode mode = Mode::Capture;
+  std::optional<ScanRun> running;
+  std::uint64_t last_run = 0;
+  std::optional<std::string> scanner;
+  SettingCells settings;
+  vimo_ui::LocalState<vimo_ui::CropSelection> crop = vimo_ui::local_state(vimo_ui::CropSelection{});
+
+  std::optional<vimo_ui::OneshotReceiver<vimo_ui::PickAnswer>> pending_save_pick;
+  SaveRequest save_request;
+  std::optional<SaveInFlight> saving;
+
+  // Counts every change to the pages; `saved_revision` is the revision the
+  // last successful save of the document was made from.
+  std::uint64_t revision = 0;
+  std::uint64_t saved_revision = 0;
+  // "Discard N scanned pages?" is being asked.
+  bool confirming_discard = false;
+
+  // The page shown in review, or none while the capture settings are shown.
+  const ScanPage* current_page() const {
+    return mode == Mode::Review && selected < pages.size() ? &pages[selected] : nullptr;
+  }
+  bool scanning() const { return running.has_value(); }
+  // Pages that would be lost if the document were let go now.
+  bool unsaved() const { return !pages.empty() && revision != saved_revision; }
+};
+
+// What the scanned document's operations reach outside it. The references
+// are the root's and live as long as the call.
+struct Context {
+  const std::optional<ServiceSnapshot>& snapshot;
+  std::optional<Notice>& notice;
+  const EventSender& sender;
+  service::WorkerStarter& workers;
+  const std::shared_ptr<os_actions::printing::PrintingService>& printing;
+  const std::shared_ptr<Recognizer>& recognizer;
+  vimo_ui::Clipboard& clipboard;
+  vimo_ui::Portal& portal;
+};
+
+}  // namespace pagora::scanning
