@@ -15,7 +15,8 @@ std::string decode_lossy(std::string_view bytes);
 // count as non-space.
 std::string_view trim(std::string_view utf8);
 
-// The first `count` characters (code points) of valid UTF-8.
+// The first `count` characters (code points) of `utf8`; an ill-formed run
+// counts as one, as its replacement would.
 std::string_view first_characters(std::string_view utf8, std::size_t count);
 
 }  // namespace ocr::text

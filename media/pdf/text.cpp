@@ -1,68 +1,11 @@
-// UTF-8 decoding, the WinAnsi table and literal-string escaping.
+// The WinAnsi table and literal-string escaping.
 #include "pdf/text.h"
+
+#include "unicode/utf8.h"
+#include "unicode/white_space.h"
 
 namespace pdf {
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Decodes one character starting at `pos` and advances `pos` past it.
-// Ill-formed input yields U+FFFD for each maximal ill-formed run (the
-// longest prefix of a sequence that could still have been valid, or one
-// byte), the usual way of counting characters in broken UTF-8. Surrogate
-// code points encoded as three bytes are accepted as one character: they
-// show up when text from a UTF-16 source with a lone half was converted
-// without checking.
-char32_t next_char(std::string_view s, std::size_t& pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char b0 = byte(pos);
-  if (b0 < 0x80) {
-    ++pos;
-    return b0;
-  }
-  std::size_t need = 0;
-  char32_t cp = 0;
-  unsigned char lo = 0x80;
-  unsigned char hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 1;
-    cp = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2;
-    cp = b0 & 0x0F;
-    if (b0 == 0xE0) lo = 0xA0;  // no overlong forms
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3;
-    cp = b0 & 0x07;
-    if (b0 == 0xF0) lo = 0x90;  // no overlong forms
-    if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-  } else {
-    ++pos;  // stray continuation byte, C0, C1, F5..FF
-    return kReplacement;
-  }
-  std::size_t i = pos + 1;
-  for (std::size_t k = 0; k < need; ++k, ++i) {
-    if (i >= s.size()) {
-      pos = i;
-      return kReplacement;
-    }
-    const unsigned char b = byte(i);
-    const unsigned char min = k == 0 ? lo : 0x80;
-    const unsigned char max = k == 0 ? hi : 0xBF;
-    if (b < min || b > max) {
-      pos = i;
-      return kReplacement;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  pos = i;
-  return cp;
-}
-
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
 
 std::uint8_t win_ansi_byte(char32_t c) {
   constexpr std::uint8_t kUnknown = '?';
@@ -88,7 +31,12 @@ std::uint8_t win_ansi_byte(char32_t c) {
 std::vector<std::uint8_t> encode_win_ansi(std::string_view text) {
   std::vector<std::uint8_t> out;
   out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) out.push_back(win_ansi_byte(next_char(text, pos)));
+  // An encoded surrogate half is one character to whoever wrote it (a
+  // UTF-16 source converted without checking), so it is one "?" here and
+  // the text keeps its count of characters. Ill-formed runs decode as U+FFFD.
+  for (const unicode::Character& c : unicode::Characters(text, unicode::Surrogates::Allow)) {
+    out.push_back(win_ansi_byte(c.decoded.value));
+  }
   return out;
 }
 
@@ -117,11 +65,6 @@ std::vector<std::uint8_t> escape_pdf_string(std::span<const std::uint8_t> bytes)
   return out;
 }
 
-bool is_blank(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    if (!is_white_space(next_char(text, pos))) return false;
-  }
-  return true;
-}
+bool is_blank(std::string_view text) { return unicode::trim(text).empty(); }
 
 }  // namespace pdf

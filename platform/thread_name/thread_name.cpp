@@ -6,6 +6,8 @@
 #include <system_error>
 #include <thread>
 
+#include "unicode/boundary.h"
+
 namespace thread_name {
 namespace {
 thread_local std::string full;
@@ -13,11 +15,7 @@ thread_local std::string full;
 
 std::string os_thread_name(std::string_view full_name) {
   constexpr std::size_t kMax = 15;
-  if (full_name.size() <= kMax) return std::string(full_name);
-  std::size_t cut = kMax;
-  // Step back over continuation bytes (10xxxxxx) to a character start.
-  while (cut > 0 && (static_cast<unsigned char>(full_name[cut]) & 0xC0) == 0x80) --cut;
-  return std::string(full_name.substr(0, cut));
+  return std::string(unicode::truncate_to_bytes(full_name, kMax));
 }
 
 void name_current(std::string full_name) {

@@ -13,6 +13,8 @@
 #include <cmath>
 
 #include "thumbnail/picture.h"
+#include "unicode/boundary.h"
+#include "unicode/utf8.h"
 
 namespace thumbnail {
 
@@ -24,25 +26,15 @@ constexpr char32_t kReplacement = U'\uFFFD';
 constexpr std::size_t kTabStop = 8;
 constexpr double kA4WidthOverHeight = 210.0 / 297.0;
 
-// Length of a UTF-8 sequence from its first byte; 0 for a byte that cannot
-// start one.
-std::size_t sequence_length(std::uint8_t lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 0;
-}
-
-// Drops a character cut in two by the end of a partial read.
+// Drops a character cut in two by the end of a partial read: a last
+// sequence that more bytes could still have made whole, which Qt would
+// otherwise show as broken. Bytes that nothing could make whole stay.
 std::span<const std::uint8_t> without_cut_character(std::span<const std::uint8_t> bytes) {
-  for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
-    const std::uint8_t b = bytes[bytes.size() - back];
-    if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-    const std::size_t need = sequence_length(b);
-    return need > back ? bytes.first(bytes.size() - back) : bytes;
-  }
-  return bytes;
+  if (bytes.empty()) return bytes;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const std::size_t last = unicode::character_start(text, text.size() - 1);
+  const bool cut = unicode::decode(text, last, unicode::Surrogates::Reject).fault == unicode::Decoded::Fault::Truncated;
+  return cut ? bytes.first(last) : bytes;
 }
 
 bool shown_as_replacement(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }

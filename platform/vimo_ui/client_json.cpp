@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "unicode/boundary.h"
+
 namespace vimo_ui::client_json {
 
 namespace {
@@ -25,11 +27,7 @@ std::string reader_message(const nlohmann::detail::exception& ex) {
   if (text.starts_with('[')) {
     if (const auto end = text.find("] "); end != std::string_view::npos) text.remove_prefix(end + 2);
   }
-  if (text.size() > max_error_bytes) {
-    std::size_t cut = max_error_bytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return std::string(text.substr(0, cut)) + "…";
-  }
+  if (text.size() > max_error_bytes) return std::string(unicode::truncate_to_bytes(text, max_error_bytes)) + "…";
   return std::string(text);
 }
 

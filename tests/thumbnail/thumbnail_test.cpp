@@ -226,6 +226,11 @@ TEST(Text, PageLines) {
       {"utf-8 kept", lines("\xc3\xa9t\xc3\xa9 \xe2\x82\xac"), {U"\u00e9t\u00e9 \u20ac"}},
       {"a character cut by a partial read is dropped", lines("ab\xe2\x82", 10, 5, false), {U"ab"}},
       {"the same bytes at the end of the file are shown", lines("ab\xe2\x82", 10, 5, true), {U"ab" + r + r}},
+      {"a four-byte character cut after three bytes is dropped", lines("ab\xf0\x9f\x98", 10, 5, false), {U"ab"}},
+      {"a whole character at the end of a partial read is kept",
+       lines("ab\xf0\x9f\x98\x80", 10, 5, false),
+       {U"ab\U0001F600"}},
+      {"a byte no character starts with is shown", lines("ab\xc0", 10, 5, false), {U"ab" + r}},
       {"empty lines count", lines("\n\nx"), {U"", U"", U"x"}},
   };
   for (const auto& [name, got, want] : table) EXPECT_EQ(got, want) << name;
