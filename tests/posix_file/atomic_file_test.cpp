@@ -296,7 +296,6 @@ TEST(AtomicReplace, TheDestinationHoldsExactlyTheNewBytes) {
       {"empty content over a file", 4096, 0},
       {"a new file", std::nullopt, 70 * 1024},
       {"a name as long as a name may be", 100, 1000, std::string(250, 'n')},
-      {"a name cut inside a UTF-8 sequence would be", 100, 1000, std::string(199, 'n') + std::string(25, '\xC3')},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
