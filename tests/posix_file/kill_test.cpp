@@ -35,26 +35,17 @@ bool qpdf_accepts(const fs::path& file) {
   return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-struct Timing {
-  Micros writing{0};     // from the temporary file's creation to commit()
-  Micros committing{0};  // commit(): fsync, close, rename, fsync of the folder
-};
-
-// One save run to its end, timed from its progress marks.
-Timing timed_save(const fs::path& destination, const fs::path& source) {
+// How long commit() takes (fsync, close, rename, fsync of the folder), from
+// the saver's marks of one uninterrupted save.
+Micros timed_commit(const fs::path& destination, const fs::path& source) {
   RunningSaver saver(destination, source, piece_bytes, pause_between_pieces_us);
-  Timing timing;
-  EXPECT_TRUE(saver.wait_for('o'));
-  const auto opened = Clock::now();
   EXPECT_TRUE(saver.wait_for('c'));
   const auto committing = Clock::now();
   EXPECT_TRUE(saver.wait_for('d'));
   const auto done = Clock::now();
   const int status = saver.wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  timing.writing = std::chrono::duration_cast<Micros>(committing - opened);
-  timing.committing = std::chrono::duration_cast<Micros>(done - committing);
-  return timing;
+  return std::chrono::duration_cast<Micros>(done - committing);
 }
 
 TEST(AtomicFileKill, AKilledSaveLeavesTheOldOrTheNewDocumentWhole) {
@@ -71,28 +62,31 @@ TEST(AtomicFileKill, AKilledSaveLeavesTheOldOrTheNewDocumentWhole) {
   fs::create_directory(docs);
   const fs::path destination = docs / "scan.pdf";
 
-  // How long the phases take on this machine now; the kills are spread over them.
-  Timing longest;
+  // The shortest of two, so that a moment of load does not push the kills
+  // past the end.
+  Micros commit_time = Micros::max();
   for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(posix_file::atomic_replace(destination.string(), old_pdf));
-    const Timing t = timed_save(destination, base / "new.pdf");
+    write_bytes(destination, old_pdf);
+    commit_time = std::min(commit_time, timed_commit(destination, base / "new.pdf"));
     ASSERT_TRUE(read_bytes(destination) == new_pdf) << "an uninterrupted save did not leave the new document";
-    longest.writing = std::max(longest.writing, t.writing);
-    longest.committing = std::max(longest.committing, t.committing);
   }
 
+  const int pieces = static_cast<int>((new_pdf.size() + piece_bytes - 1) / piece_bytes);
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
   int before_rename = 0, after_rename = 0, finished_first = 0, temporary_left = 0;
   for (int kill = 0; kill < kills; ++kill) {
     write_bytes(destination, old_pdf);
     RunningSaver saver(destination, base / "new.pdf", piece_bytes, pause_between_pieces_us);
-    // Every third kill aims at commit(), where the rename is; the others
-    // anywhere in the writing. Past the measured end, so some land after it.
+    // Every third kill aims at commit(), where the rename is, up to half its
+    // time again past its end; the others after a random piece of the
+    // writing, so the moments follow the progress however loaded the machine.
     const bool in_commit = kill % 3 == 2;
-    const Micros span = in_commit ? longest.committing * 3 / 2 : longest.writing * 11 / 10;
+    const int after_pieces = std::uniform_int_distribution<int>(0, pieces)(random);
+    const Micros span = in_commit ? commit_time * 3 / 2 : Micros(2 * pause_between_pieces_us);
     const Micros delay{std::uniform_int_distribution<long>(0, std::max<long>(span.count(), 1))(random)};
-    ASSERT_TRUE(saver.wait_for(in_commit ? 'c' : 'o')) << "the saver ended early";
+    const bool reached = in_commit ? saver.wait_for('c') : saver.wait_for('o') && saver.wait_for('.', after_pieces);
+    ASSERT_TRUE(reached) << "the saver ended early";
     std::this_thread::sleep_for(delay);
     saver.kill();
     const int status = saver.wait();
@@ -104,7 +98,8 @@ TEST(AtomicFileKill, AKilledSaveLeavesTheOldOrTheNewDocumentWhole) {
     } else if (now == new_pdf) {
       ++after_rename;
     } else {
-      ADD_FAILURE() << "kill " << kill << " (" << (in_commit ? "in commit" : "while writing") << ", after "
+      ADD_FAILURE() << "kill " << kill << " ("
+                    << (in_commit ? "in commit" : "after " + std::to_string(after_pieces) + " pieces") << ", then "
                     << delay.count() << " us, seed " << seed << ") left " << now.size()
                     << " bytes that are neither document";
     }
@@ -115,11 +110,10 @@ TEST(AtomicFileKill, AKilledSaveLeavesTheOldOrTheNewDocumentWhole) {
     }
   }
   std::printf(
-      "[ kills    ] %d kills (seed %u; writing took %lld us, commit %lld us): %d before the rename (old document), "
-      "%d after it (new document), %d of those finished before the signal; %d temporary files left by killed "
-      "saves\n",
-      kills, seed, static_cast<long long>(longest.writing.count()), static_cast<long long>(longest.committing.count()),
-      before_rename, after_rename, finished_first, temporary_left);
+      "[ kills    ] %d kills (seed %u; %d pieces, commit took %lld us): %d before the rename (old document), %d after "
+      "it (new document), %d of those finished before the signal; %d temporary files left by killed saves\n",
+      kills, seed, pieces, static_cast<long long>(commit_time.count()), before_rename, after_rename, finished_first,
+      temporary_left);
   EXPECT_EQ(before_rename + after_rename, kills);
   EXPECT_GT(before_rename, 0);
 }

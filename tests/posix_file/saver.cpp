@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,8 +35,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s DESTINATION SOURCE PIECE_BYTES [PAUSE_MICROSECONDS]\n", argv[0]);
     return 2;
   }
-  std::ifstream in(argv[2], std::ios::binary);
-  const std::vector<std::uint8_t> content{std::istreambuf_iterator<char>(in), {}};
+  std::ifstream in(argv[2], std::ios::binary | std::ios::ate);
+  std::vector<std::uint8_t> content(in ? static_cast<std::size_t>(in.tellg()) : 0);
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(content.data()), static_cast<std::streamsize>(content.size()));
   const std::size_t piece = std::strtoull(argv[3], nullptr, 10);
   const long pause_us = argc == 5 ? std::strtol(argv[4], nullptr, 10) : 0;
   if (!in || piece == 0) {

@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <sstream>
 
@@ -48,8 +47,14 @@ Folder::~Folder() {
 }
 
 Bytes read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes{std::istreambuf_iterator<char>(in), {}};
+  // In one read: byte by byte, a sanitizer build takes seconds for a few MB.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  Bytes bytes(static_cast<std::size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
 }
 
 void write_bytes(const fs::path& path, const Bytes& bytes) {
@@ -282,14 +287,15 @@ RunningSaver::~RunningSaver() {
   if (output_ >= 0) ::close(output_);
 }
 
-bool RunningSaver::wait_for(char mark) {
+bool RunningSaver::wait_for(char mark, int count) {
   char c = 0;
-  while (true) {
+  while (count > 0) {
     const ssize_t n = ::read(output_, &c, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    if (c == mark) return true;
+    if (c == mark) --count;
   }
+  return true;
 }
 
 void RunningSaver::kill() {

@@ -91,8 +91,9 @@ class RunningSaver {
   ~RunningSaver();
   RunningSaver(const RunningSaver&) = delete;
   RunningSaver& operator=(const RunningSaver&) = delete;
-  // Reads marks until `mark` arrives; false at the end of the output.
-  bool wait_for(char mark);
+  // Reads marks until `mark` has arrived `count` times; false at the end of
+  // the output.
+  bool wait_for(char mark, int count = 1);
   void kill();
   // Reaps the child; its wait status.
   int wait();
