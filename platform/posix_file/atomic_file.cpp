@@ -28,7 +28,7 @@ constexpr std::size_t gather_bytes = 64 * 1024;
 constexpr int max_link_hops = 40;
 constexpr int temporary_name_attempts = 100;
 constexpr int random_characters = 8;
-// ".", the name, ".", the random part and ".tmp" must fit in NAME_MAX (255).
+// ".", the name, ".", the random characters and ".tmp" must fit in NAME_MAX (255).
 constexpr std::size_t kept_name_bytes = 200;
 constexpr unsigned new_file_mode = 0600;
 constexpr unsigned permission_bits = 0777;
