@@ -9,6 +9,8 @@
 
 #include "bounded_command/bounded_command.h"
 #include "image_codec/png.h"
+#include "posix_file/unique_fd.h"
+#include "posix_file/write_all.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -34,7 +36,7 @@ class TemporaryFile {
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
-    if (fd_ >= 0) ::close(fd_);
+    fd_.reset();
     if (!path_.empty()) ::unlink(path_.c_str());
   }
 
@@ -48,9 +50,9 @@ class TemporaryFile {
       for (int i = 0; i < 6; ++i) name += alphabet[pick(random)];
       name += ".png";
       const std::filesystem::path candidate = folder / name;
-      const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd >= 0) {
-        fd_ = fd;
+      posix_file::UniqueFd fd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+      if (fd.valid()) {
+        fd_ = std::move(fd);
         path_ = candidate.string();
         return {};
       }
@@ -59,15 +61,13 @@ class TemporaryFile {
     return std::make_error_code(std::errc::file_exists);
   }
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   const std::string& path() const { return path_; }
-  void close_descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
+  // Closes the file for the engine to read, reporting what the close reports.
+  std::expected<void, std::error_code> close() { return fd_.close(); }
 
  private:
-  int fd_ = -1;
+  posix_file::UniqueFd fd_;
   std::string path_;
 };
 
@@ -80,18 +80,10 @@ std::optional<OcrError> write_png(const GrayImage& image, TemporaryFile& file) {
       {image.width, image.height, image_codec::PngColour::Grey, 8},
       [&](std::uint32_t y, std::uint8_t* out) { std::memcpy(out, image.pixels.data() + y * width, width); });
   if (!png) return OcrError::image_encoding(png.error());
-  for (std::size_t written = 0; written < png->size();) {
-    const ssize_t n = ::write(file.fd(), png->data() + written, png->size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return OcrError::image_encoding(std::error_code{errno, std::generic_category()}.message());
-    written += static_cast<std::size_t>(n);
+  if (const auto written = posix_file::write_all(file.fd(), *png); !written) {
+    return OcrError::image_encoding(written.error().message());
   }
-  if (::close(file.fd()) != 0) {
-    const std::error_code error{errno, std::generic_category()};
-    file.close_descriptor();
-    return OcrError::image_encoding(error.message());
-  }
-  file.close_descriptor();
+  if (const auto closed = file.close(); !closed) return OcrError::image_encoding(closed.error().message());
   return std::nullopt;
 }
 

@@ -16,43 +16,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "posix_file/unique_fd.h"
+
 extern char** environ;
 
 namespace bounded_command {
 namespace {
 
+using posix_file::UniqueFd;
 using Clock = std::chrono::steady_clock;
 
 // Without a pidfd the exit is noticed by polling at this interval.
 constexpr int exit_check_interval_ms = 10;
 constexpr std::size_t read_chunk = 65536;
-
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() { reset(); }
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 std::error_code errno_code(int value) { return {value, std::generic_category()}; }
 

@@ -4,7 +4,6 @@
 #include "os_actions/cups_client.h"
 
 #include <cups/cups.h>
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +23,7 @@
 #include "os_actions/ipp_records.h"
 #include "os_actions/list_order.h"
 #include "os_actions/watched_call.h"
+#include "posix_file/atomic_file.h"
 
 namespace os_actions::printing {
 namespace {
@@ -581,8 +581,8 @@ Done CupsClient::set_default(const std::string& queue_name) {
   ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
   if (auto known = send(http->get(), req, "/", "find printer"); !known) return std::unexpected(known.error());
 
-  // The user's own options file, as the service's tools keep it; written
-  // whole to a temporary file and renamed so a crash leaves the old one.
+  // The user's own options file, as the service's tools keep it; replaced
+  // atomically, so a crash or a full disk leaves the old one whole.
   const std::string home = home_folder();
   if (home.empty()) return std::unexpected("no home folder to keep the preferred printer in");
   const std::filesystem::path folder = std::filesystem::path(home) / ".cups";
@@ -596,26 +596,9 @@ Done CupsClient::set_default(const std::string& queue_name) {
     if (in) current.assign(std::istreambuf_iterator<char>(in), {});
   }
   const std::string updated = ipp::lpoptions_with_default(current, queue_name);
-  const std::string tmp = file.string() + ".XXXXXX";
-  std::vector<char> tmpl(tmp.begin(), tmp.end());
-  tmpl.push_back('\0');
-  const int fd = mkstemp(tmpl.data());
-  if (fd < 0) return std::unexpected("cannot write " + file.string() + ": " + std::strerror(errno));
-  fchmod(fd, 0644);
-  std::size_t written = 0;
-  while (written < updated.size()) {
-    const ssize_t n = ::write(fd, updated.data() + written, updated.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
-  const bool ok = written == updated.size() && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!ok || std::rename(tmpl.data(), file.c_str()) != 0) {
-    const std::string err = std::strerror(errno);
-    ::unlink(tmpl.data());
-    return std::unexpected("cannot write " + file.string() + ": " + err);
-  }
+  const auto saved = posix_file::atomic_replace(
+      file.string(), {reinterpret_cast<const std::uint8_t*>(updated.data()), updated.size()});
+  if (!saved) return std::unexpected("cannot write " + file.string() + ": " + saved.error().error.message());
   return {};
 }
 

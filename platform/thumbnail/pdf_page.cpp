@@ -9,7 +9,6 @@
 #include "thumbnail/pdf_page.h"
 
 #include <poppler-qt6.h>
-#include <unistd.h>
 
 #include <QFile>
 #include <QImage>
@@ -51,12 +50,13 @@ void silence_poppler() {
   std::call_once(once, [] { Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant()); });
 }
 
-Outcome draw(int fd, std::uint32_t size, const Drawing& drawing) {
+Outcome draw(posix_file::UniqueFd fd, std::uint32_t size, const Drawing& drawing) {
   QFile file;
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
+  if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     return Outcome::failure("cannot read the file");
   }
+  // The QFile closes it from now on.
+  static_cast<void>(fd.release());
   const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(&file);
   if (!document) return Outcome::failure("not a readable PDF");
   if (document->isLocked()) return Outcome::failure("the PDF is locked with a password");
@@ -94,17 +94,15 @@ Outcome first_pdf_page(SourceFile file, std::uint32_t size, DrawingLimits limits
   silence_poppler();
   auto drawing = std::make_shared<Drawing>();
   drawing->deadline = Clock::now() + limits.drawing;
-  const int fd = file.release();
-  const bool started = thread_name::start_detached(std::string(kDrawingThreadName), [drawing, fd, size] {
-    Outcome result = draw(fd, size, *drawing);
-    std::lock_guard lock(drawing->mutex);
-    drawing->result = std::move(result);
-    drawing->done.notify_all();
-  });
-  if (!started) {
-    ::close(fd);
-    return Outcome::failure("no thread to draw the page on");
-  }
+  // A thread that cannot be started drops the work, and the descriptor with it.
+  const bool started =
+      thread_name::start_detached(std::string(kDrawingThreadName), [drawing, fd = file.release(), size]() mutable {
+        Outcome result = draw(std::move(fd), size, *drawing);
+        std::lock_guard lock(drawing->mutex);
+        drawing->result = std::move(result);
+        drawing->done.notify_all();
+      });
+  if (!started) return Outcome::failure("no thread to draw the page on");
 
   std::unique_lock lock(drawing->mutex);
   if (!drawing->done.wait_until(lock, drawing->deadline + limits.grace, [&] { return drawing->result.has_value(); })) {

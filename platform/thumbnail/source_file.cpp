@@ -32,43 +32,25 @@ std::optional<SourceFile> SourceFile::open(const std::string& path, std::string&
 
   // O_NONBLOCK: should the path have become a FIFO in between, opening it
   // must not wait for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
+  posix_file::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) {
     why = system_error("cannot open the file");
     return std::nullopt;
   }
   struct stat after {};
-  if (::fstat(fd, &after) != 0 || !S_ISREG(after.st_mode) || after.st_dev != before.st_dev ||
+  if (::fstat(fd.get(), &after) != 0 || !S_ISREG(after.st_mode) || after.st_dev != before.st_dev ||
       after.st_ino != before.st_ino) {
-    ::close(fd);
     why = "the file changed while it was opened";
     return std::nullopt;
   }
-  return SourceFile(fd, static_cast<std::uint64_t>(after.st_size));
+  return SourceFile(std::move(fd), static_cast<std::uint64_t>(after.st_size));
 }
-
-SourceFile::SourceFile(SourceFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
-
-SourceFile& SourceFile::operator=(SourceFile&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    size_ = other.size_;
-  }
-  return *this;
-}
-
-SourceFile::~SourceFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-int SourceFile::release() { return std::exchange(fd_, -1); }
 
 Read SourceFile::head(std::size_t max_bytes) const {
   std::vector<std::uint8_t> out(max_bytes);
   std::size_t got = 0;
   while (got < max_bytes) {
-    const ssize_t n = ::pread(fd_, out.data() + got, max_bytes - got, static_cast<off_t>(got));
+    const ssize_t n = ::pread(fd_.get(), out.data() + got, max_bytes - got, static_cast<off_t>(got));
     if (n < 0) {
       if (errno == EINTR) continue;
       return {{}, system_error("cannot read the file")};

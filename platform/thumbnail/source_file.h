@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "posix_file/unique_fd.h"
 
 namespace thumbnail {
 
@@ -23,12 +26,6 @@ class SourceFile {
   // following symbolic links); such a path is never opened.
   static std::optional<SourceFile> open(const std::string& path, std::string& why);
 
-  SourceFile(SourceFile&& other) noexcept;
-  SourceFile& operator=(SourceFile&& other) noexcept;
-  SourceFile(const SourceFile&) = delete;
-  SourceFile& operator=(const SourceFile&) = delete;
-  ~SourceFile();
-
   // The size when opened.
   std::uint64_t size() const { return size_; }
   // The first `max_bytes` bytes, or the whole file when it is shorter.
@@ -36,12 +33,12 @@ class SourceFile {
   // The whole file as large as it was when opened; fails when that is more
   // than `limit` bytes.
   Read all(std::size_t limit) const;
-  // Hands the descriptor over; the caller closes it.
-  int release();
+  // Hands the descriptor over; this file holds none afterwards.
+  posix_file::UniqueFd release() { return std::move(fd_); }
 
  private:
-  SourceFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-  int fd_ = -1;
+  SourceFile(posix_file::UniqueFd fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
+  posix_file::UniqueFd fd_;
   std::uint64_t size_ = 0;
 };
 
