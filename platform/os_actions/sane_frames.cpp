@@ -103,9 +103,9 @@ void expand_to_rgba(const image_codec::PngRows& rows, const std::uint8_t* in, st
     if (rows.colour == image_codec::PngColour::Rgb) {
       std::memcpy(out, in + 3 * x, 3);
     } else {
-      std::uint8_t v = in[x];
-      if (rows.depth == 1) v = (in[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
-      if (rows.depth == 16) v = in[2 * x];  // the decoder keeps a 16-bit sample's high byte
+      const std::uint8_t v = rows.depth == 1    ? ((in[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0)
+                             : rows.depth == 16 ? in[2 * x]  // the decoder keeps a 16-bit sample's high byte
+                                                : in[x];
       out[0] = out[1] = out[2] = v;
     }
     out[3] = 255;
