@@ -64,7 +64,7 @@ class TemporaryFile {
   int fd() const { return fd_.get(); }
   const std::string& path() const { return path_; }
   // Closes the file for the engine to read, reporting what the close reports.
-  std::expected<void, std::error_code> close() { return fd_.close(); }
+  std::error_code close() { return fd_.close(); }
 
  private:
   posix_file::UniqueFd fd_;
@@ -83,7 +83,7 @@ std::optional<OcrError> write_png(const GrayImage& image, TemporaryFile& file) {
   if (const auto written = posix_file::write_all(file.fd(), *png); !written) {
     return OcrError::image_encoding(written.error().message());
   }
-  if (const auto closed = file.close(); !closed) return OcrError::image_encoding(closed.error().message());
+  if (const auto closed = file.close()) return OcrError::image_encoding(closed.message());
   return std::nullopt;
 }
 

@@ -115,23 +115,37 @@ struct ScannedImage {
   std::optional<RgbaPixels> pixels;
 };
 
-// The operations. Implementations must answer within a bounded time and may
-// be called from any thread, concurrently.
+// The operations, each with one line: what it takes (name: ...), what it
+// answers (->), and when it fails ("fails:"; the failure text is for
+// diagnostics only). Every one may be called from any thread, concurrently
+// with any other, and answers within a bounded time, failing once the bound
+// has passed (the bounds are the implementation's: SystemServiceOptions).
 class PrintingService {
  public:
   virtual ~PrintingService() = default;
 
+  // -> every queue, sorted, its printer asked directly where possible; fails: print service unreachable or late.
   virtual Result<std::vector<PrinterQueue>> queues() = 0;
+  // -> unfinished jobs and the most recent finished ones, sorted; fails: print service unreachable or late.
   virtual Result<std::vector<PrintJob>> jobs() = 0;
+  // -> every scanner, one entry per device; fails: scanner library busy, stuck or late.
   virtual Result<std::vector<Scanner>> scanners() = 0;
+  // -> printers on the network that are not queues yet; fails: search or print service unreachable or late.
   virtual Result<std::vector<FoundPrinter>> discover_driverless() = 0;
+  // uri: an ipp, ipps or dnssd address; name: shown name, made a free queue name; fails: other address, refused.
   virtual Done add_driverless(const std::string& uri, const std::string& name) = 0;
+  // queue_name: a queue the service knows, made this user's default; fails: unknown queue, options not written.
   virtual Done set_default(const std::string& queue_name) = 0;
+  // queue_name; enabled: resume and accept jobs, else pause; fails: unknown queue, refused, service unreachable.
   virtual Done set_enabled(const std::string& queue_name, bool enabled) = 0;
+  // job_id: a PrintJob::id; fails: malformed id, unknown or finished job, refused, service unreachable.
   virtual Done cancel_job(const std::string& job_id) = 0;
+  // job_id: a PrintJob::id, printed again from the start; fails: malformed id, unknown job, refused.
   virtual Done retry_job(const std::string& job_id) = 0;
+  // path: a readable regular file, sent as is to queue_name; copies: 1..99; two_sided: long edge; fails: else, refused.
   virtual Done print_document(const std::string& path, const std::string& queue_name, std::uint16_t copies,
                               bool two_sided) = 0;
+  // scanner_id: a Scanner::id; options: nearest the scanner offers; -> one page; fails: unknown, device fault, stall.
   virtual Result<ScannedImage> scan_page(const std::string& scanner_id, const ScanOptions& options) = 0;
 };
 

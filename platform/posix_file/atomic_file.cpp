@@ -229,7 +229,7 @@ std::expected<void, SaveError> AtomicFile::commit() {
   while (::fsync(file_.get()) != 0) {
     if (errno != EINTR) return fail(save_error(errno, SaveStep::Sync));
   }
-  if (const auto closed = file_.close(); !closed) return fail(save_error(closed.error().value(), SaveStep::Close));
+  if (const auto closed = file_.close()) return fail(save_error(closed.value(), SaveStep::Close));
   if (::renameat(folder_.get(), temporary_name_.c_str(), folder_.get(), name_.c_str()) != 0) {
     return fail(save_error(errno, SaveStep::Rename));
   }

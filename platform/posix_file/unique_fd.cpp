@@ -24,12 +24,12 @@ void UniqueFd::reset(int fd) noexcept {
   if (old >= 0 && old != fd_) ::close(old);
 }
 
-std::expected<void, std::error_code> UniqueFd::close() noexcept {
+std::error_code UniqueFd::close() noexcept {
   const int old = std::exchange(fd_, -1);
   if (old < 0) return {};
   // Never retried: after EINTR the descriptor is already released, and its
   // number may belong to another thread's new file by now.
-  if (::close(old) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+  if (::close(old) != 0) return std::error_code(errno, std::generic_category());
   return {};
 }
 

@@ -1,7 +1,6 @@
 // An owned file descriptor: closed exactly once, by whoever holds it last.
 #pragma once
 
-#include <expected>
 #include <system_error>
 
 namespace posix_file {
@@ -35,8 +34,9 @@ class UniqueFd {
   // (NFS, FUSE, quota-limited ones) report failed writes only here. The
   // descriptor is gone afterwards even on failure (Linux frees it before
   // reporting, EINTR included), so it is never closed twice. Closing none
-  // succeeds.
-  std::expected<void, std::error_code> close() noexcept;
+  // succeeds. Answers no error (a false code) on success; kept free of
+  // std::expected so that code built by the fuzzing compiler can hold one.
+  std::error_code close() noexcept;
 
  private:
   int fd_ = -1;

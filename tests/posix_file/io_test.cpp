@@ -70,7 +70,7 @@ TEST(WriteAll, InterruptedAndShortWritesStillDeliverEveryByteInOrder) {
   reader.join();
 
   ASSERT_TRUE(written) << written.error().message();
-  EXPECT_TRUE(closed);
+  EXPECT_FALSE(closed) << closed.message();
   EXPECT_GT(interrupts.load(), 10) << "the writer was hardly interrupted; the test proves nothing";
   ASSERT_EQ(received.size(), bytes.size());
   EXPECT_TRUE(received == bytes) << "the bytes arrived out of order or changed";
@@ -134,10 +134,9 @@ TEST(UniqueFd, ClosesExactlyOnceAndReportsTheCloseError) {
   UniqueFd c(handed);
   ASSERT_EQ(::close(handed), 0);
   const auto closed = c.close();
-  ASSERT_FALSE(closed);
-  EXPECT_EQ(closed.error().value(), EBADF);
+  EXPECT_EQ(closed.value(), EBADF);
   EXPECT_FALSE(c.valid());
-  EXPECT_TRUE(c.close()) << "closing an empty owner is no error";
+  EXPECT_FALSE(c.close()) << "closing an empty owner is no error";
 }
 
 }  // namespace
