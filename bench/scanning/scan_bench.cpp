@@ -194,7 +194,8 @@ class TimedPrinting final : public printing::PrintingService {
                                 bool two_sided) override {
     return inner_.print_document(path, q, copies, two_sided);
   }
-  printing::Result<printing::ScannedImage> scan_page(const std::string& id, const printing::ScanOptions& o) override {
+  printing::Result<printing::ScannedImage> scan_page(const std::string& id, const printing::ScanOptions& o,
+                                                     std::stop_token) override {
     printing::Result<printing::ScannedImage> page;
     last = cost_of([&] { page = inner_.scan_page(id, o); });
     last_had_pixels = page && page->pixels;

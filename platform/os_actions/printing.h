@@ -6,6 +6,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -145,8 +146,13 @@ class PrintingService {
   // path: a readable regular file, sent as is to queue_name; copies: 1..99; two_sided: long edge; fails: else, refused.
   virtual Done print_document(const std::string& path, const std::string& queue_name, std::uint16_t copies,
                               bool two_sided) = 0;
-  // scanner_id: a Scanner::id; options: nearest the scanner offers; -> one page; fails: unknown, device fault, stall.
-  virtual Result<ScannedImage> scan_page(const std::string& scanner_id, const ScanOptions& options) = 0;
+  // scanner_id: a Scanner::id; options: nearest the scanner offers; -> one page; fails: unknown, device fault, stall,
+  // or `stop` requested (the scanner is asked to cancel the page under way).
+  virtual Result<ScannedImage> scan_page(const std::string& scanner_id, const ScanOptions& options,
+                                         std::stop_token stop) = 0;
+  Result<ScannedImage> scan_page(const std::string& scanner_id, const ScanOptions& options) {
+    return scan_page(scanner_id, options, std::stop_token{});
+  }
 };
 
 }  // namespace os_actions::printing

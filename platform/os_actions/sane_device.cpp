@@ -183,6 +183,8 @@ Result<std::vector<Frame>> scan_locked(Watch& watch, const std::string& id, cons
     }
     frames.push_back(std::move(frame));
     if (p.last_frame || frames.size() >= 3) break;
+    // A cancel between the frames of a three-pass page ends it here.
+    if (watch.cancel_requested()) return std::unexpected("scan: cancelled");
   }
   return frames;
 }
@@ -284,7 +286,7 @@ Result<std::vector<Scanner>> list_scanners(const SystemServiceOptions& options) 
 }
 
 Result<std::vector<Frame>> scan_frames(const std::string& scanner_id, const ScanOptions& scan,
-                                       const SystemServiceOptions& options) {
+                                       const SystemServiceOptions& options, std::stop_token stop) {
   if (scanner_id.empty()) return std::unexpected("no scanner given");
   return run_watched<std::vector<Frame>>(
       sane_lock(),
@@ -292,7 +294,7 @@ Result<std::vector<Frame>> scan_frames(const std::string& scanner_id, const Scan
         ensure_sane();
         return scan_locked(watch, scanner_id, scan);
       },
-      WatchLimits{options.scan_stall_timeout, options.scan_cancel_grace}, "scan", "vimo-scan-page");
+      WatchLimits{options.scan_stall_timeout, options.scan_cancel_grace, std::move(stop)}, "scan", "vimo-scan-page");
 }
 
 }  // namespace os_actions::printing::sane

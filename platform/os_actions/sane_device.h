@@ -4,6 +4,7 @@
 // from the program.
 #pragma once
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,10 @@ Result<std::vector<Scanner>> list_scanners(const SystemServiceOptions& options);
 // One page from `scanner_id`, its options set by option_matchers(): the
 // frames as received, each with parameters check_parameters accepts and
 // within kMaxPageBytes in all. Fails on the library's status (its text
-// included), a scan whose data stops for `options.scan_stall_timeout`, or a
-// device another call still holds. Any thread; one call in the library at a
-// time.
+// included), a scan whose data stops for `options.scan_stall_timeout`, a
+// device another call still holds, or `stop` requested (the page under way
+// is cancelled). Any thread; one call in the library at a time.
 Result<std::vector<Frame>> scan_frames(const std::string& scanner_id, const ScanOptions& scan,
-                                       const SystemServiceOptions& options);
+                                       const SystemServiceOptions& options, std::stop_token stop = {});
 
 }  // namespace os_actions::printing::sane

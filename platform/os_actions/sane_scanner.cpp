@@ -10,8 +10,9 @@ SaneScanners::SaneScanners(SystemServiceOptions options) : options_(std::move(op
 
 Result<std::vector<Scanner>> SaneScanners::scanners() { return sane::list_scanners(options_); }
 
-Result<ScannedImage> SaneScanners::scan_page(const std::string& scanner_id, const ScanOptions& options) {
-  auto frames = sane::scan_frames(scanner_id, options, options_);
+Result<ScannedImage> SaneScanners::scan_page(const std::string& scanner_id, const ScanOptions& options,
+                                             std::stop_token stop) {
+  auto frames = sane::scan_frames(scanner_id, options, options_, std::move(stop));
   if (!frames) return std::unexpected(std::move(frames.error()));
   // Made after the device is closed and the library free for the next call.
   sane::Page page = sane::convert_page(*frames);

@@ -15,7 +15,7 @@ class SaneScanners {
  public:
   explicit SaneScanners(SystemServiceOptions options);
   Result<std::vector<Scanner>> scanners();
-  Result<ScannedImage> scan_page(const std::string& scanner_id, const ScanOptions& options);
+  Result<ScannedImage> scan_page(const std::string& scanner_id, const ScanOptions& options, std::stop_token stop);
 
  private:
   SystemServiceOptions options_;

@@ -29,8 +29,9 @@ class SystemService final : public PrintingService {
                       bool two_sided) override {
     return cups_.print_document(path, queue_name, copies, two_sided);
   }
-  Result<ScannedImage> scan_page(const std::string& scanner_id, const ScanOptions& options) override {
-    return sane_.scan_page(scanner_id, options);
+  Result<ScannedImage> scan_page(const std::string& scanner_id, const ScanOptions& options,
+                                 std::stop_token stop) override {
+    return sane_.scan_page(scanner_id, options, std::move(stop));
   }
 
  private:

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "os_actions/printing.h"
@@ -38,17 +39,21 @@ class Watch {
   }
   // Cancels what runs now; false when nothing can be cancelled.
   bool cancel() {
+    cancel_requested_ = true;
     std::lock_guard lock(cancel_m_);
     if (!cancel_) return false;
     cancel_();
     return true;
   }
+  // A cancel was asked for: work between cancellable steps should stop.
+  bool cancel_requested() const { return cancel_requested_; }
   bool abandoned() const { return abandoned_; }
   void abandon() { abandoned_ = true; }
 
  private:
   std::atomic<Clock::rep> last_activity_{Clock::now().time_since_epoch().count()};
   std::atomic<bool> abandoned_{false};
+  std::atomic<bool> cancel_requested_{false};
   std::mutex cancel_m_;
   std::function<void()> cancel_;
 };
@@ -98,6 +103,7 @@ class DeviceLock {
 struct WatchLimits {
   std::chrono::milliseconds stall;  // no progress for this long: cancel
   std::chrono::milliseconds grace;  // a cancelled call has this long to stop
+  std::stop_token stop = {};        // the caller's own cancel, handled like a stall
 };
 
 // Runs `work` on a new thread called `thread`, holding `exclusive` (the
@@ -140,13 +146,15 @@ Result<T> run_watched(DeviceLock& exclusive, std::function<Result<T>(Watch&)> wo
 
   using Clock = Watch::Clock;
   std::optional<Clock::time_point> cancelled_at;
+  bool stopped = false;
   std::unique_lock g(shared->m);
   const auto tick = std::min(std::chrono::milliseconds(50), std::max(std::chrono::milliseconds(1), limits.stall / 4));
   while (!shared->done) {
     shared->cv.wait_for(g, tick);
     if (shared->done) break;
     const auto now = Clock::now();
-    if (!cancelled_at && now - shared->watch.last_activity() > limits.stall) {
+    stopped = stopped || limits.stop.stop_requested();
+    if (!cancelled_at && (stopped || now - shared->watch.last_activity() > limits.stall)) {
       if (shared->watch.can_cancel() &&
           thread_name::start_detached(thread + "-cancel", [shared] { shared->watch.cancel(); })) {
         cancelled_at = now;
@@ -161,6 +169,7 @@ Result<T> run_watched(DeviceLock& exclusive, std::function<Result<T>(Watch&)> wo
       return std::unexpected(what + ": the device stopped answering");
     }
   }
+  if (stopped) return std::unexpected(what + ": cancelled");
   if (cancelled_at) return std::unexpected(what + ": the device stopped sending data");
   return std::move(*shared->result);
 }

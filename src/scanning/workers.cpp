@@ -68,7 +68,7 @@ std::expected<RgbaImage, std::string> pixels_of(std::span<const std::uint8_t> en
 
 msg::ScanFinished capture_page(os_actions::printing::PrintingService& printing, Recognizer* recognizer,
                                const ScanRequest& request, std::stop_token stop) {
-  auto scanned = printing.scan_page(request.scanner_id, request.options);
+  auto scanned = printing.scan_page(request.scanner_id, request.options, stop);
   if (!scanned) return {std::unexpected(std::move(scanned.error()))};
   if (stop.stop_requested()) return {std::unexpected(std::string("the capture was cancelled"))};
   auto encoded = std::make_shared<const std::vector<std::uint8_t>>(std::move(scanned->encoded));

@@ -132,6 +132,32 @@ TEST(ScannerFaults, AStalledScanIsCancelledAndLeavesTheScannerFree) {
   EXPECT_TRUE(service().scanners());
 }
 
+// The user's Cancel while a page scans: the page under way is cancelled at
+// once, long before the stall bound, and the scanner is free again.
+TEST(ScannerFaults, AStopAskedForMidScanCancelsThePageAtOnce) {
+  auto options = fast_options();
+  options.scan_stall_timeout = 10s;
+  auto svc = make_system_service(options);
+  const int cancels = calls("cancel");
+  std::stop_source stop;
+  std::thread user([&stop] {
+    std::this_thread::sleep_for(150ms);
+    stop.request_stop();
+  });
+  setenv("PAGORA_FAKE_SANE", "stall", 1);
+  const auto t0 = Clock::now();
+  auto page = svc->scan_page("pagora:fake", kGrey, stop.get_token());
+  const auto took = Clock::now() - t0;
+  unsetenv("PAGORA_FAKE_SANE");
+  user.join();
+  ASSERT_FALSE(page);
+  EXPECT_EQ(page.error(), "scan: cancelled");
+  EXPECT_LT(took, 1s);
+  EXPECT_GT(calls("cancel"), cancels);
+  auto next = svc->scan_page("pagora:fake", kGrey);
+  EXPECT_TRUE(next) << next.error();
+}
+
 TEST(ScannerFaults, ACancelThatNeverReturnsIsAbandonedAndNothingEntersTheLibraryAfterIt) {
   const auto [page, took] = scan_while("stall-wedged");
   EXPECT_FALSE(page);

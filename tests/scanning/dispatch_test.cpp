@@ -460,6 +460,7 @@ TEST_F(ScanFlow, CancelWhileAPageScansStopsItAndKeepsTheScreen) {
   ASSERT_TRUE(rig.workers->run(service::kScanWorker));
   settle();
   EXPECT_EQ(app->scan.pages.size(), 1u);
+  EXPECT_TRUE(rig.printing->stop_seen);               // the scanner was asked to stop
   EXPECT_TRUE(rig.recognizer->languages().empty());  // the stopped capture read no text
   EXPECT_FALSE(app->scan.current_page());
   EXPECT_FALSE(app->notice);

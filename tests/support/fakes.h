@@ -55,9 +55,13 @@ class FakePrinting final : public printing::PrintingService {
   // the page's pixels does; none by default, so the bytes are decoded.
   std::optional<printing::RgbaPixels> scan_pixels;
   printing::ScanOptions last_scan_options;
-  printing::Result<printing::ScannedImage> scan_page(const std::string& id, const printing::ScanOptions& o) override {
+  // Whether the capture asked the scanner to stop, seen when the scan returned.
+  bool stop_seen = false;
+  printing::Result<printing::ScannedImage> scan_page(const std::string& id, const printing::ScanOptions& o,
+                                                     std::stop_token stop) override {
     record("scan " + id);
     std::lock_guard lock(mutex_);
+    stop_seen = stop.stop_requested();
     last_scan_options = o;
     if (!scan_result) return std::unexpected(scan_result.error());
     return printing::ScannedImage{*scan_result, scan_pixels};
