@@ -1,6 +1,7 @@
 // The save pickers and what their answers write.
 #include "scanning/saving.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <new>
 
@@ -27,15 +28,12 @@ Show open_save_picker(ScanSession& s, Context& cx, SaveRequest request) {
   return Show::Nothing;
 }
 
-// Runs `save` on the save worker and sends its outcome with the texts that fit.
+// Runs `save` on the save worker and sends its outcome in the texts that fit.
 template <class Save>
-bool start_save(Context& cx, SaveKind kind, std::uint64_t revision, OperationTexts texts, Save save) {
+bool start_save(Context& cx, SaveKind kind, std::uint64_t revision, notices::SaveTexts texts, Save save) {
   return cx.workers.start(std::string(service::kSaveWorker), [kind, revision, texts = std::move(texts),
                                                               save = std::move(save), sender = cx.sender]() mutable {
-    const auto done = save();
-    Notice outcome = done ? Notice{texts.success_title, texts.success_body, true}
-                          : Notice{texts.failure_title, texts.failure_body, false};
-    sender.send(Event{ev::SaveFinished{kind, revision, std::move(outcome)}});
+    sender.send(Event{ev::SaveFinished{kind, revision, notices::save_outcome(texts, save())}});
   });
 }
 
@@ -78,20 +76,23 @@ Show save_picked(ScanSession& s, Context& cx, PickAnswer answer) {
     SharedBytes bytes = page->encoded;
     if (!bytes || bytes->empty()) return Show::Nothing;
     start_save(cx, SaveKind::Page, s.revision, notices::save_page(file_name),
-               [path = std::move(path), bytes] { return write_file(path, *bytes); });
+               [path = std::move(path), bytes] { return save_file(path, *bytes); });
     return Show::Nothing;
   }
   // The pages share their buffers with the document, so this copy is cheap,
   // and the worker makes the PDF: a long document is seconds of compression
   // that must not freeze the window. A PDF is never empty, even of no pages.
   const bool started = start_save(cx, SaveKind::Document, s.revision, notices::save_document(file_name),
-                                  [path = std::move(path), pages = s.pages]() -> os_actions::printing::Done {
+                                  [path = std::move(path), pages = s.pages] {
+                                    std::vector<std::uint8_t> pdf;
                                     try {
-                                      const auto pdf = document_pdf(pages);
-                                      return write_file(path, pdf);
+                                      pdf = document_pdf(pages);
                                     } catch (const std::bad_alloc&) {
-                                      return std::unexpected(std::string("not enough memory to make the document"));
+                                      // Nothing was written; the old file stands.
+                                      return std::expected<void, posix_file::SaveError>(
+                                          std::unexpected(posix_file::save_error(ENOMEM, posix_file::SaveStep::Write)));
                                     }
+                                    return save_file(path, pdf);
                                   });
   if (started) s.saving = SaveInFlight{s.revision, request.then_quit};
   return Show::Nothing;

@@ -1,15 +1,11 @@
 // The capture, recognition and save jobs.
 #include "scanning/workers.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <system_error>
 
 #include "ocr/page_words.h"
 #include "ocr/text.h"
+#include "posix_file/atomic_file.h"
 #include "scanning/image.h"
 #include "scanning/page_edit.h"
 #include "scanning/settings.h"
@@ -53,8 +49,6 @@ OcrOutcome run(Recognizer* recognizer, const std::uint8_t* rgba, std::uint32_t w
   const ocr::ImageView view{width, height, ocr::PixelFormat::Rgba8, {rgba, std::size_t{width} * height * 4}, 0};
   return recognizer->recognize(view, language);
 }
-
-std::string os_error(int code) { return std::generic_category().message(code); }
 
 // The service's own pixels when it handed them over (they equal the decoded
 // file), else the file decoded.
@@ -107,27 +101,8 @@ msg::RecognitionFinished recognize_page(Recognizer* recognizer, const Recognitio
   return {job.identity, std::move(recognized)};
 }
 
-os_actions::printing::Done write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
-  // A new file is private to its owner; an existing one keeps its mode. A
-  // symbolic link is written through, like any editor does, and a file it
-  // makes gets the same 0600.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(os_error(errno));
-  os_actions::printing::Done result;
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      result = std::unexpected(n < 0 ? os_error(errno) : std::string("the file took no more bytes"));
-      break;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (result && ::fsync(fd) != 0) result = std::unexpected(os_error(errno));
-  // Some file systems report a failed write only when the file is closed.
-  if (::close(fd) != 0 && result) result = std::unexpected(os_error(errno));
-  return result;
+std::expected<void, posix_file::SaveError> save_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+  return posix_file::atomic_replace(path, bytes);
 }
 
 }  // namespace pagora::scanning

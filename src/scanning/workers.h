@@ -11,6 +11,7 @@
 
 #include "model/message.h"
 #include "os_actions/printing.h"
+#include "posix_file/save_error.h"
 #include "scanning/recognizer.h"
 
 namespace pagora::scanning {
@@ -36,9 +37,11 @@ struct RecognitionJob {
 };
 msg::RecognitionFinished recognize_page(Recognizer* recognizer, const RecognitionJob& job);
 
-// Creates (mode 0600 when new) or truncates `path`, writes every byte, syncs
-// contents and metadata, and closes the file on every path. Fails with the
-// operating system's reason, which callers never show.
-os_actions::printing::Done write_file(const std::string& path, std::span<const std::uint8_t> bytes);
+// Puts `bytes` in place of `path` whole or not at all: a new file beside it,
+// written, synced and renamed over it, so a full disk, a kill or a crash
+// never leaves a part of either. A new file gets mode 0600; an existing one
+// keeps its mode; a symbolic link's target is replaced. A folder, a FIFO or
+// a device under that name fails at once. The failure says why.
+std::expected<void, posix_file::SaveError> save_file(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace pagora::scanning

@@ -460,7 +460,7 @@ TEST_F(ScanFlow, CancelWhileAPageScansStopsItAndKeepsTheScreen) {
   ASSERT_TRUE(rig.workers->run(service::kScanWorker));
   settle();
   EXPECT_EQ(app->scan.pages.size(), 1u);
-  EXPECT_TRUE(rig.printing->stop_seen);               // the scanner was asked to stop
+  EXPECT_TRUE(rig.printing->stop_seen);              // the scanner was asked to stop
   EXPECT_TRUE(rig.recognizer->languages().empty());  // the stopped capture read no text
   EXPECT_FALSE(app->scan.current_page());
   EXPECT_FALSE(app->notice);
@@ -602,12 +602,17 @@ TEST_F(SaveFlow, PickerFailuresCancellationsAndFailedWrites) {
   EXPECT_TRUE(shows("Try saving the scanned page again."));
 
   fs::create_directory(dir / "folder.pdf");
-  for (const fs::path& unwritable : {dir / "folder.pdf", fs::path("/"), dir / "..", dir / "no" / "such" / "folder"}) {
+  const std::string folder = "That name belongs to a folder. Choose another name.";
+  const std::string missing = "That folder is no longer there. Choose another location.";
+  for (const auto& [unwritable, body] :
+       std::vector<std::pair<fs::path, std::string>>{{dir / "folder.pdf", folder},
+                                                     {fs::path("/"), folder},
+                                                     {dir / "..", folder},
+                                                     {dir / "no" / "such" / "folder", missing}}) {
     app->notice.reset();
     send(msg::SaveScannedDocument{});
     pick(unwritable);
-    EXPECT_EQ(app->notice, (Notice{"Could not save scanned document", "Choose another location and try again.", false}))
-        << unwritable;
+    EXPECT_EQ(app->notice, (Notice{"Could not save scanned document", body, false})) << unwritable;
   }
   EXPECT_FALSE(fs::exists(dir / "...pdf"));
 }

@@ -2,8 +2,10 @@
 // arithmetic, a page edit whose encoding fails, capture and recognition with
 // a recogniser whose answers the test sets, and writing files.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <cmath>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <limits>
 
 #include "pages.h"
+#include "scanning/notices.h"
 #include "scanning/page_edit.h"
 #include "scanning/settings.h"
 #include "scanning/workers.h"
@@ -297,38 +300,78 @@ struct WriteFile : ::testing::Test {
 
 TEST_F(WriteFile, ANewFileIsPrivateAndALongerOneLosesItsTail) {
   const auto target = dir / "page.png";
-  ASSERT_TRUE(scanning::write_file(target, bytes("first version, rather long")));
+  ASSERT_TRUE(scanning::save_file(target, bytes("first version, rather long")));
   EXPECT_EQ(mode(target), 0600u);
   fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ASSERT_TRUE(scanning::write_file(target, bytes("short")));
+  ASSERT_TRUE(scanning::save_file(target, bytes("short")));
   EXPECT_EQ(read(target), "short");
   EXPECT_EQ(mode(target), 0640u);  // an existing file keeps its mode
-  ASSERT_TRUE(scanning::write_file(target, {}));
+  ASSERT_TRUE(scanning::save_file(target, {}));
   EXPECT_EQ(read(target), "");
 }
 
-TEST_F(WriteFile, ASymbolicLinkIsWrittenThroughAndWhatItCreatesIsPrivate) {
+TEST_F(WriteFile, ASymbolicLinksTargetIsReplacedAndWhatItCreatesIsPrivate) {
   const auto real = dir / "real.pdf";
   std::ofstream(real) << "old contents that are longer";
   fs::create_symlink(real, dir / "link.pdf");
-  ASSERT_TRUE(scanning::write_file(dir / "link.pdf", bytes("new")));
+  ASSERT_TRUE(scanning::save_file(dir / "link.pdf", bytes("new")));
   EXPECT_TRUE(fs::is_symlink(dir / "link.pdf"));
   EXPECT_EQ(read(real), "new");
 
   fs::create_symlink(dir / "made-by-link.pdf", dir / "dangling.pdf");
-  ASSERT_TRUE(scanning::write_file(dir / "dangling.pdf", bytes("x")));
+  ASSERT_TRUE(scanning::save_file(dir / "dangling.pdf", bytes("x")));
   EXPECT_EQ(mode(dir / "made-by-link.pdf"), 0600u);
 }
 
-TEST_F(WriteFile, FailuresAreReportedNotSwallowed) {
-  EXPECT_FALSE(scanning::write_file(dir, bytes("x")));                        // a folder
-  EXPECT_FALSE(scanning::write_file(dir / "missing" / "a.png", bytes("x")));  // no such folder
-  EXPECT_FALSE(scanning::write_file("/dev/full", bytes("x")));                // a full disk
-  EXPECT_FALSE(scanning::write_file("", bytes("x")));
-  if (::geteuid() != 0) {  // permissions do not stop root
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_FALSE(scanning::write_file(dir / "a.png", bytes("x")));
+// Each failure the user can act on gets its own words; the old file stays
+// and nothing is left beside it. (A full disk and a read-only folder are
+// made for real in the file module's own tests.)
+TEST_F(WriteFile, FailuresSayWhyAndLeaveTheOldFile) {
+  std::ofstream(dir / "old.pdf") << "the old document";
+  fs::create_directory(dir / "folder.pdf");
+  ASSERT_EQ(::mkfifo((dir / "pipe.pdf").c_str(), 0600), 0);
+  struct Case {
+    fs::path path;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {dir / "folder.pdf", "That name belongs to a folder. Choose another name."},
+      {dir / "missing" / "a.pdf", "That folder is no longer there. Choose another location."},
+      {dir / "old.pdf" / "a.pdf", "That folder is no longer there. Choose another location."},
+      {dir / "pipe.pdf", "That name is not an ordinary file. Choose another name."},  // never blocks
+      {"/dev/full", "That name is not an ordinary file. Choose another name."},
+  };
+  const auto texts = scanning::notices::save_document("a.pdf");
+  for (const auto& c : cases) {
+    const auto done = scanning::save_file(c.path, bytes("new"));
+    ASSERT_FALSE(done) << c.path;
+    EXPECT_EQ(scanning::notices::save_outcome(texts, done), (Notice{"Could not save scanned document", c.body, false}))
+        << c.path;
   }
+  EXPECT_EQ(read(dir / "old.pdf"), "the old document");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"folder.pdf", "old.pdf", "pipe.pdf"}));
+}
+
+TEST(SaveNotices, EveryReasonHasWordsTheUserCanActOn) {
+  using posix_file::SaveReason;
+  const auto texts = scanning::notices::save_page("a.png");
+  const std::vector<std::pair<SaveReason, std::string>> table = {
+      {SaveReason::DiskFull, "The disk is full. Free some space or choose another location."},
+      {SaveReason::NoPermission, "Pagora may not save there. Choose another location."},
+      {SaveReason::FolderMissing, "That folder is no longer there. Choose another location."},
+      {SaveReason::IsFolder, "That name belongs to a folder. Choose another name."},
+      {SaveReason::NotRegularFile, "That name is not an ordinary file. Choose another name."},
+      {SaveReason::Other, "Choose another location and try again."},
+  };
+  for (const auto& [reason, body] : table) {
+    const std::expected<void, posix_file::SaveError> failed =
+        std::unexpected(posix_file::SaveError{reason, {}, posix_file::SaveStep::Write});
+    EXPECT_EQ(scanning::notices::save_outcome(texts, failed), (Notice{"Could not save scanned page", body, false}));
+  }
+  EXPECT_EQ(scanning::notices::save_outcome(texts, {}), (Notice{"Scanned page saved", "Saved a.png.", true}));
 }
 
 }  // namespace

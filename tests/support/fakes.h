@@ -8,11 +8,21 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "surface/pagora.h"
 #include "vimo_ui/testing.h"
+
+namespace pagora {
+
+// Notices in test failures as their words.
+inline void PrintTo(const Notice& notice, std::ostream* os) {
+  *os << "{\"" << notice.title << "\", \"" << notice.body << "\", " << (notice.success ? "success" : "failure") << "}";
+}
+
+}  // namespace pagora
 
 namespace pagora::testing {
 
