@@ -138,6 +138,21 @@ struct NoPortal final : vimo_ui::Portal {
   }
 };
 
+struct NoClipboard final : vimo_ui::Clipboard {
+  void copy(const std::string&) override {}
+};
+
+// What the shown root needs beside the service and the engine timed here.
+surface::Collaborators bench_collaborators(std::shared_ptr<os_actions::printing::PrintingService> printing,
+                                           std::shared_ptr<scanning::Recognizer> recognizer) {
+  return {.printing = std::move(printing),
+          .workers = std::make_shared<service::ThreadStarter>(),
+          .portal = std::make_shared<NoPortal>(),
+          .clipboard = std::make_shared<NoClipboard>(),
+          .thumbnailer = std::make_shared<thumbnail::SystemThumbnailer>(),
+          .recognizer = std::move(recognizer)};
+}
+
 // A root with a snapshot, on its scan screen, rendered in an offscreen window.
 struct ShownApp {
   QWidget window;
@@ -160,8 +175,11 @@ struct ShownApp {
     if (window.layout()) window.layout()->activate();
     QCoreApplication::processEvents();
   }
-  // What the loop does with a finished capture: dispatch it, render the new screen.
+  // What the loop does with a finished capture: dispatch it, render the new
+  // screen. The capture is made the one the document waits for.
   void finish(msg::ScanFinished done) {
+    app->scan.running = scanning::ScanRun{++app->scan.last_run, {}};
+    done.run = app->scan.running->id;
     surface::dispatch(*app, Message{std::move(done)});
     show();
   }
@@ -239,11 +257,7 @@ void scan_to_shown(int runs) {
     } wall, cpu;
     int handed = 0;
     for (int r = 0; r < runs; ++r) {
-      surface::Collaborators collaborators;
-      collaborators.printing = service;
-      collaborators.recognizer = engine;
-      collaborators.portal = std::make_shared<NoPortal>();
-      ShownApp shown(collaborators);
+      ShownApp shown(bench_collaborators(service, engine));
       msg::ScanFinished done;
       const auto capture = cost_of([&] { done = scanning::capture_page(timed_printing, &timed_recognizer, request); });
       if (!done.result) {
@@ -354,7 +368,7 @@ void saving(int page_count) {
   const fs::path out = fs::temp_directory_path() / "pagora-scan-bench.pdf";
   const auto save = in_child([&] {
     const auto pdf = scanning::document_pdf(pages);
-    if (!scanning::write_file(out, pdf)) std::printf("write failed\n");
+    if (!scanning::save_file(out, pdf)) std::printf("write failed\n");
     return static_cast<double>(pdf.size()) / (1 << 20);
   });
   fs::remove(out);
@@ -379,9 +393,9 @@ void saving(int page_count) {
 
 void holding(int page_count) {
   const auto held = in_child([&] {
-    surface::Collaborators c;
-    c.portal = std::make_shared<NoPortal>();
-    ShownApp shown(c);
+    ShownApp shown(bench_collaborators(
+        std::shared_ptr<os_actions::printing::PrintingService>(os_actions::printing::make_system_service()),
+        std::make_shared<scanning::EngineRecognizer>()));
     const double before = status_mib("VmRSS:");
     for (int i = 0; i < page_count; ++i) shown.finish(msg::ScanFinished{a4_page(200 + static_cast<unsigned>(i))});
     const double after = status_mib("VmRSS:");
