@@ -219,6 +219,10 @@ class TimedPrinting final : public printing::PrintingService {
     last_had_pixels = page && page->pixels;
     return page;
   }
+  printing::BatchResult scan_batch(const std::string& id, const printing::ScanOptions& o, std::uint32_t max_pages,
+                                   std::stop_token stop, const printing::BatchSinks& sinks) override {
+    return inner_.scan_batch(id, o, max_pages, std::move(stop), sinks);
+  }
 
  private:
   printing::PrintingService& inner_;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -116,6 +117,37 @@ struct ScannedImage {
   std::optional<RgbaPixels> pixels;
 };
 
+// How far a batch has come: the page under way (1 for the first) and the
+// share of its data received, when the scanner says how long the page is.
+struct ScanProgress {
+  std::uint32_t page = 1;
+  std::optional<double> fraction;
+};
+
+// How a batch of pages ended. Pages handed over before the end are kept by
+// the caller whatever the end.
+enum class BatchEnd : std::uint8_t {
+  Done,         // the pages asked for, or the feeder ran out after at least one
+  FeederEmpty,  // no sheet for the first page
+  Jammed,       // the paper jammed at page `pages` + 1
+  CoverOpen,    // a cover opened at page `pages` + 1
+  Cancelled,    // the caller's stop: the page under way was cancelled
+  Failed,       // anything else at page `pages` + 1: a device fault, a stall, a crash
+};
+
+struct BatchResult {
+  BatchEnd end = BatchEnd::Done;
+  std::uint32_t pages = 0;  // handed over to `page` before the end
+  std::string detail;       // for diagnostics only
+};
+
+// Called on the scanning thread, in order: `progress` while a page comes in,
+// `page` once it is whole.
+struct BatchSinks {
+  std::function<void(ScannedImage)> page;
+  std::function<void(ScanProgress)> progress;
+};
+
 // The operations, each with one line: what it takes (name: ...), what it
 // answers (->), and when it fails ("fails:"; the failure text is for
 // diagnostics only). Every one may be called from any thread, concurrently
@@ -153,6 +185,10 @@ class PrintingService {
   Result<ScannedImage> scan_page(const std::string& scanner_id, const ScanOptions& options) {
     return scan_page(scanner_id, options, std::stop_token{});
   }
+  // scanner_id, options as scan_page; max_pages: 0 = until the feeder is empty; -> each page to sinks.page as it
+  // arrives, then how it ended; never fails as a whole: a device fault ends the batch and keeps the pages before it.
+  virtual BatchResult scan_batch(const std::string& scanner_id, const ScanOptions& options, std::uint32_t max_pages,
+                                 std::stop_token stop, const BatchSinks& sinks) = 0;
 };
 
 }  // namespace os_actions::printing

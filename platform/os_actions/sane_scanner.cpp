@@ -24,4 +24,19 @@ Result<ScannedImage> SaneScanners::scan_page(const std::string& scanner_id, cons
   return image;
 }
 
+// For now one page at a time, each on a device opened anew: a flatbed page,
+// or the first sheet of a feeder.
+BatchResult SaneScanners::scan_batch(const std::string& scanner_id, const ScanOptions& options, std::uint32_t max_pages,
+                                     std::stop_token stop, const BatchSinks& sinks) {
+  (void)max_pages;
+  if (sinks.progress) sinks.progress(ScanProgress{1, std::nullopt});
+  auto page = scan_page(scanner_id, options, stop);
+  if (!page) {
+    const BatchEnd end = stop.stop_requested() ? BatchEnd::Cancelled : BatchEnd::Failed;
+    return {end, 0, std::move(page.error())};
+  }
+  if (sinks.page) sinks.page(std::move(*page));
+  return {BatchEnd::Done, 1, {}};
+}
+
 }  // namespace os_actions::printing

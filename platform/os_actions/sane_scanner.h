@@ -16,6 +16,8 @@ class SaneScanners {
   explicit SaneScanners(SystemServiceOptions options);
   Result<std::vector<Scanner>> scanners();
   Result<ScannedImage> scan_page(const std::string& scanner_id, const ScanOptions& options, std::stop_token stop);
+  BatchResult scan_batch(const std::string& scanner_id, const ScanOptions& options, std::uint32_t max_pages,
+                         std::stop_token stop, const BatchSinks& sinks);
 
  private:
   SystemServiceOptions options_;

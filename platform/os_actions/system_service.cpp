@@ -33,6 +33,10 @@ class SystemService final : public PrintingService {
                                  std::stop_token stop) override {
     return sane_.scan_page(scanner_id, options, std::move(stop));
   }
+  BatchResult scan_batch(const std::string& scanner_id, const ScanOptions& options, std::uint32_t max_pages,
+                         std::stop_token stop, const BatchSinks& sinks) override {
+    return sane_.scan_batch(scanner_id, options, max_pages, std::move(stop), sinks);
+  }
 
  private:
   CupsClient cups_;

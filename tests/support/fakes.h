@@ -76,6 +76,31 @@ class FakePrinting final : public printing::PrintingService {
     if (!scan_result) return std::unexpected(scan_result.error());
     return printing::ScannedImage{*scan_result, scan_pixels};
   }
+  // A feeder's stack: each entry a sheet's image, or the end a sheet brings
+  // (a jam, an empty feeder). When the list runs out the feeder is empty.
+  std::vector<std::variant<printing::ImageBytes, printing::BatchEnd>> sheets;
+  std::uint32_t last_max_pages = 0;
+  printing::BatchResult scan_batch(const std::string& id, const printing::ScanOptions& o, std::uint32_t max_pages,
+                                   std::stop_token stop, const printing::BatchSinks& sinks) override {
+    record("batch " + id);
+    std::vector<std::variant<printing::ImageBytes, printing::BatchEnd>> stack;
+    {
+      std::lock_guard lock(mutex_);
+      last_scan_options = o;
+      last_max_pages = max_pages;
+      stack = sheets;
+    }
+    std::uint32_t done = 0;
+    for (const auto& sheet : stack) {
+      if (max_pages != 0 && done == max_pages) break;
+      if (stop.stop_requested()) return {printing::BatchEnd::Cancelled, done, "stopped"};
+      if (const auto* end = std::get_if<printing::BatchEnd>(&sheet)) return {*end, done, "the stack says so"};
+      if (sinks.progress) sinks.progress({done + 1, 0.5});
+      sinks.page(printing::ScannedImage{std::get<printing::ImageBytes>(sheet), std::nullopt});
+      ++done;
+    }
+    return {done == 0 ? printing::BatchEnd::FeederEmpty : printing::BatchEnd::Done, done, {}};
+  }
 
  private:
   void record(std::string call) {
