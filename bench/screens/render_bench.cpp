@@ -81,7 +81,7 @@ struct Window {
 
 // Builds a screen for round r; rounds alternate between two snapshots whose
 // levels, pages and states differ, as after a refresh.
-using Build = std::function<vimo_ui::WidgetPtr(const vimo_ui::Sender<Message>&, int round)>;
+using Build = std::function<vimo_ui::WidgetPtr(const EventSender&, int round)>;
 
 std::shared_ptr<std::array<ServiceSnapshot, 2>> two_snapshots() {
   return std::make_shared<std::array<ServiceSnapshot, 2>>(
@@ -89,13 +89,13 @@ std::shared_ptr<std::array<ServiceSnapshot, 2>> two_snapshots() {
 }
 
 Build dashboard() {
-  return [snapshots = two_snapshots()](const vimo_ui::Sender<Message>& tx, int round) {
+  return [snapshots = two_snapshots()](const EventSender& tx, int round) {
     return screens::dashboard_screen((*snapshots)[round % 2], std::nullopt, tx);
   };
 }
 
 Build queue() {
-  return [snapshots = two_snapshots()](const vimo_ui::Sender<Message>& tx, int round) {
+  return [snapshots = two_snapshots()](const EventSender& tx, int round) {
     return screens::queue_screen((*snapshots)[round % 2], std::nullopt, std::nullopt, tx);
   };
 }
@@ -103,7 +103,7 @@ Build queue() {
 // A fresh renderer per round: build the tree, mount it, lay it out.
 void mount(benchmark::State& state, const Build& build) {
   Window window;
-  auto [tx, rx] = vimo_ui::channel<Message>();
+  auto [tx, rx] = vimo_ui::channel<Event>();
   Phases phases;
   for (auto _ : state) {
     auto renderer = std::make_unique<vimo_ui::qt::Renderer>(&window.widget);
@@ -126,7 +126,7 @@ void mount(benchmark::State& state, const Build& build) {
 // snapshot and reconciles it into what is shown.
 void rebuild(benchmark::State& state, const Build& build) {
   Window window;
-  auto [tx, rx] = vimo_ui::channel<Message>();
+  auto [tx, rx] = vimo_ui::channel<Event>();
   vimo_ui::qt::Renderer renderer(&window.widget);
   renderer.render(*build(tx, 0));
   window.settle();
