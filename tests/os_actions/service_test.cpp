@@ -31,6 +31,7 @@ SystemServiceOptions test_options() {
   o.printer_timeout = 1000ms;
   o.scan_stall_timeout = 10000ms;
   o.discovery_time = 500ms;
+  o.scanner_helper = PAGORA_SCANNER_HELPER;
   return o;
 }
 
