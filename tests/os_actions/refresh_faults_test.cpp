@@ -102,7 +102,8 @@ struct Refresh {
 
   Refresh() {
     static pagora::service::ThreadStarter starter;
-    answer = pagora::service::start_refresh(starter, printing());
+    static pagora::service::RefreshWorkers workers;
+    answer = pagora::service::start_refresh(workers, starter, printing());
   }
   // The snapshot and how long it took, or nothing after 20 s.
   std::pair<std::optional<pagora::ServiceSnapshot>, Clock::duration> wait() {
