@@ -27,6 +27,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <thread>
 
 #include "os_actions/sane_frames.h"
 #include "os_actions/scanner_protocol.h"
@@ -85,15 +86,25 @@ class Child {
   int fd() const { return fd_; }
 
   // Ends the process (at once: it may be inside a backend that never
-  // returns) and answers how it ended.
+  // returns) and answers how it ended. A process that does not go within a
+  // second (stuck in the kernel on a device) is left to be reaped later.
   std::string end() {
     if (pid_ <= 0) return ended_;
     ::close(fd_);
     ::kill(pid_, SIGKILL);
     int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    pid_t reaped = 0;
+    for (int i = 0; i < 100 && reaped == 0; ++i) {
+      reaped = ::waitpid(pid_, &status, WNOHANG);
+      if (reaped < 0 && errno == EINTR) reaped = 0;
+      if (reaped == 0) std::this_thread::sleep_for(milliseconds(10));
+    }
+    if (reaped == 0) {
+      std::lock_guard lock(leftovers().m);
+      leftovers().pids.push_back(pid_);
     }
     pid_ = 0;
+    if (reaped <= 0) return ended_ = "it was ended";
     if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL) {
       ended_ = std::string("it ended on signal ") + std::to_string(WTERMSIG(status)) + " (" +
                strsignal(WTERMSIG(status)) + ")";
@@ -103,6 +114,19 @@ class Child {
       ended_ = "it was ended";
     }
     return ended_;
+  }
+
+  // Whether the process has ended on its own: an idle helper never writes,
+  // so anything to read (or the end of the socket) says it has.
+  bool gone_while_idle() const {
+    pollfd pfd{fd_, POLLIN, 0};
+    return ::poll(&pfd, 1, 0) != 0;
+  }
+
+  // Reaps helpers ended earlier that had not gone yet.
+  static void reap_leftovers() {
+    std::lock_guard lock(leftovers().m);
+    std::erase_if(leftovers().pids, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
   }
 
   // False when the helper is gone or not reading.
@@ -119,6 +143,15 @@ class Child {
 
  private:
   Child(pid_t pid, int fd) : pid_(pid), fd_(fd) {}
+  // Process-wide, never destroyed: services come and go.
+  struct Leftovers {
+    std::mutex m;
+    std::vector<pid_t> pids;
+  };
+  static Leftovers& leftovers() {
+    static auto* l = new Leftovers;
+    return *l;
+  }
   pid_t pid_;
   int fd_;
   std::string ended_ = "it was ended";
@@ -205,7 +238,10 @@ struct SaneScanners::Helper {
   }
 
   Result<void> ensure_child() {
+    // A helper that ended since the last call (a crash between calls): a fresh one.
+    if (child && !listing_since && child->gone_while_idle()) end_child();
     if (child) return {};
+    Child::reap_leftovers();
     auto started = Child::start(path);
     if (!started) return std::unexpected(std::move(started.error()));
     child = std::move(*started);
@@ -454,13 +490,8 @@ BatchResult SaneScanners::Helper::batch(const proto::ScanRequest& request, std::
 
   settle_listing();
   if (auto ok = ensure_child(); !ok) return batch_failed(0, "scan: " + ok.error());
-  if (!child->send(proto::encode_scan(request))) {
-    // A helper that ended on its own since the last call: once more with a fresh one.
-    end_child();
-    if (auto ok = ensure_child(); !ok) return batch_failed(0, "scan: " + ok.error());
-    if (!child->send(proto::encode_scan(request)))
-      return batch_failed(0, "scan: the scanner helper stopped: " + end_child());
-  }
+  if (!child->send(proto::encode_scan(request)))
+    return batch_failed(0, "scan: the scanner helper stopped: " + end_child());
 
   ScanReader reader(*this, std::move(stop));
   std::uint32_t pages = 0;

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <QImage>
 
 #include <algorithm>
@@ -172,6 +173,17 @@ TEST(ScannerFaults, AHungCrashedOrVanishedScannerFailsThatScanOnlyAndScanningWor
                 seconds(again));
     EXPECT_EQ(calls("open"), opens + 2) << row.mode << ": the failed scan and one good one";
   }
+  EXPECT_TRUE(service().scanners());
+}
+
+// A helper that dies between two calls (killed from outside, say) is noticed
+// before the next call is sent to it: that call starts a fresh one.
+TEST(ScannerFaults, AHelperThatDiedBetweenCallsIsReplacedUnnoticed) {
+  ASSERT_TRUE(service().scan_page("pagora:fake", kGrey));
+  ASSERT_EQ(std::system(("pkill -KILL -P " + std::to_string(getpid()) + " -x pagora-scanner").c_str()), 0);
+  std::this_thread::sleep_for(100ms);
+  auto page = service().scan_page("pagora:fake", kGrey);
+  EXPECT_TRUE(page) << page.error();
   EXPECT_TRUE(service().scanners());
 }
 
