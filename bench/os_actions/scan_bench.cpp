@@ -6,7 +6,9 @@
 //
 //   PAGORA_FIRST_READ_LOG=FILE LD_PRELOAD=libfirst_read_shim.so os_actions_scan_bench [RUNS]
 //
-// Medians of RUNS (default 15), with the load average before and after.
+// Medians of RUNS (default 15), with the load average before and after;
+// then one feeder batch of the test scanner's ten sheets: the time to its
+// first frame and between pages.
 #include <time.h>
 
 #include <algorithm>
@@ -78,6 +80,22 @@ int main(int argc, char** argv) {
   std::printf("A4 300 dpi colour, medians of %d: first data %.1f ms%s, whole page %.1f ms (min %.1f, max %.1f)\n", runs,
               median(first), first.empty() ? " (no shim preloaded)" : "", median(whole),
               *std::min_element(whole.begin(), whole.end()), *std::max_element(whole.begin(), whole.end()));
+  // A feeder batch: ten sheets, each page handed over as it arrives.
+  ScanOptions feeder = a4;
+  feeder.source = PaperSource::Feeder;
+  std::vector<double> page_at;
+  double first_frame = -1;
+  const long long b0 = now_ns();
+  const BatchSinks sinks{[&](ScannedImage) { page_at.push_back(static_cast<double>(now_ns() - b0) / 1e6); },
+                         [&](ScanProgress) {
+                           if (first_frame < 0) first_frame = static_cast<double>(now_ns() - b0) / 1e6;
+                         }};
+  const BatchResult batch = svc->scan_batch("test:0", feeder, 0, {}, sinks);
+  std::vector<double> between;
+  for (std::size_t i = 1; i < page_at.size(); ++i) between.push_back(page_at[i] - page_at[i - 1]);
+  std::printf("feeder batch: %u pages (%s), first frame after %.1f ms, first page %.1f ms, then %.1f ms a page\n",
+              batch.pages, batch.end == BatchEnd::Done ? "done" : batch.detail.c_str(), first_frame,
+              page_at.empty() ? 0.0 : page_at.front(), median(between));
   std::printf("load average: %s", bench::run("cat /proc/loadavg").c_str());
   return 0;
 }
