@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -372,8 +373,7 @@ namespace {
 // the helper ended when that does not end the scan in time.
 class ScanReader {
  public:
-  ScanReader(SaneScanners::Helper& helper, std::stop_token stop)
-      : helper_(helper), stop_(std::move(stop)), idle_(helper.options.scan_stall_timeout) {
+  ScanReader(SaneScanners::Helper& helper, std::stop_token stop) : helper_(helper), stop_(std::move(stop)) {
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_ >= 0)
       on_stop_.emplace(stop_, [fd = wake_] {
@@ -394,16 +394,21 @@ class ScanReader {
   void cancel() {
     if (cancelling_) return;
     cancelling_ = true;
-    idle_ = helper_.options.scan_cancel_grace;
+    cancel_deadline_ = Clock::now() + helper_.options.scan_cancel_grace;
     helper_.child->send(proto::encode_cancel());
   }
 
-  // Exactly `n` bytes. Timeout: nothing for the grace after a cancel.
+  // Exactly `n` bytes. Timeout: the scan did not end within the grace after a cancel.
   Got read(std::uint8_t* p, std::size_t n) {
     while (n > 0) {
+      if (cancelling_ && Clock::now() >= cancel_deadline_) return Got::Timeout;
       pollfd fds[2] = {{helper_.child->fd(), POLLIN, 0}, {wake_, POLLIN, 0}};
       const nfds_t count = wake_ >= 0 && !cancelling_ ? 2 : 1;
-      const int ready = ::poll(fds, count, static_cast<int>(std::min<long long>(idle_.count(), 1 << 30)));
+      // Before a cancel, the stall bound runs from the last data; after it,
+      // the grace from the cancel.
+      const auto wait = cancelling_ ? std::chrono::duration_cast<milliseconds>(cancel_deadline_ - Clock::now())
+                                    : helper_.options.scan_stall_timeout;
+      const int ready = ::poll(fds, count, static_cast<int>(std::clamp<long long>(wait.count(), 0, 1 << 30)));
       if (ready < 0 && errno == EINTR) continue;
       if (ready < 0) return Got::Closed;
       if (ready == 0) {
@@ -428,7 +433,7 @@ class ScanReader {
  private:
   SaneScanners::Helper& helper_;
   std::stop_token stop_;
-  milliseconds idle_;
+  Clock::time_point cancel_deadline_;
   int wake_ = -1;
   std::optional<std::stop_callback<std::function<void()>>> on_stop_;
   bool cancelling_ = false;

@@ -19,6 +19,7 @@
 //   lie-depth      a sample depth of 7 bits
 //   no-lines       the page's height is not announced
 //   big            1.4 GB announced (within what a page may be), 16 lines sent
+//   endless        a line every 10 ms for ever, whatever is cancelled
 //   file           the page is the image PAGORA_FAKE_SANE_FILE names: a
 //                  binary PGM or PPM of 8-bit samples, delivered as one
 //                  grey or RGB frame (a file it cannot read fails the start)
@@ -232,7 +233,7 @@ SANE_Status sane_pagora_get_parameters(SANE_Handle, SANE_Parameters* p) {
     *p = SANE_Parameters{SANE_FRAME_GRAY, SANE_TRUE, kSide, kSide, kSide, 7};
   } else if (how == "big") {
     *p = SANE_Parameters{SANE_FRAME_GRAY, SANE_TRUE, kSide, kSide, 90'000'000, 8};
-  } else if (how == "no-lines") {
+  } else if (how == "no-lines" || how == "endless") {
     *p = SANE_Parameters{SANE_FRAME_GRAY, SANE_TRUE, kSide, kSide, -1, 8};
   } else if (picture) {
     const int line = picture->width * (picture->rgb ? 3 : 1);
@@ -266,6 +267,12 @@ SANE_Status sane_pagora_read(SANE_Handle, SANE_Byte* data, SANE_Int max, SANE_In
   *len = 0;
   const std::string how = mode();
   if (how == "stall-wedged") block_forever();
+  if (how == "endless") {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    *len = std::min(max, kSide);
+    std::memset(data, 0x40, static_cast<std::size_t>(*len));
+    return SANE_STATUS_GOOD;
+  }
   const auto feeder = feeder_of(how);
   std::unique_lock lock(m);
   if (how == "stall") {

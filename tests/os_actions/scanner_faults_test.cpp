@@ -176,6 +176,27 @@ TEST(ScannerFaults, AHungCrashedOrVanishedScannerFailsThatScanOnlyAndScanningWor
   EXPECT_TRUE(service().scanners());
 }
 
+// A backend that goes on sending after the user's stop: the helper is ended
+// once the grace after the cancel has passed, however much data still flows.
+TEST(ScannerFaults, AScanThatIgnoresTheCancelEndsWithinTheGrace) {
+  std::stop_source stop;
+  std::thread user([&stop] {
+    std::this_thread::sleep_for(200ms);
+    stop.request_stop();
+  });
+  set_mode("endless");
+  const auto t0 = Clock::now();
+  auto page = service().scan_page("pagora:fake", kGrey, stop.get_token());
+  const auto took = Clock::now() - t0;
+  set_mode("");
+  user.join();
+  ASSERT_FALSE(page);
+  EXPECT_EQ(page.error(), "scan: cancelled");
+  EXPECT_LT(took, 1s);  // 200 ms, then 300 ms of grace
+  auto next = service().scan_page("pagora:fake", kGrey);
+  EXPECT_TRUE(next) << next.error();
+}
+
 // A helper that dies between two calls (killed from outside, say) is noticed
 // before the next call is sent to it: that call starts a fresh one.
 TEST(ScannerFaults, AHelperThatDiedBetweenCallsIsReplacedUnnoticed) {
