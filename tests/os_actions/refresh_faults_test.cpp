@@ -132,9 +132,12 @@ void two_overlapping_refreshes(const Expected& loaded, const char* what) {
     ASSERT_TRUE(snapshot) << what << ", " << which;
     std::printf("%s, %s refresh: %.0f ms\n", what, which, std::chrono::duration<double, std::milli>(took).count());
     EXPECT_LT(took, kUserWait) << what << ", " << which;
-    EXPECT_EQ(snapshot->queues.has_value(), loaded.queues) << what << ", " << which;
-    EXPECT_EQ(snapshot->jobs.has_value(), loaded.jobs) << what << ", " << which;
-    EXPECT_EQ(snapshot->scanners.has_value(), loaded.scanners) << what << ", " << which;
+    EXPECT_EQ(snapshot->queues.has_value(), loaded.queues)
+        << what << ", " << which << ": " << (snapshot->queues ? "" : snapshot->queues.error());
+    EXPECT_EQ(snapshot->jobs.has_value(), loaded.jobs)
+        << what << ", " << which << ": " << (snapshot->jobs ? "" : snapshot->jobs.error());
+    EXPECT_EQ(snapshot->scanners.has_value(), loaded.scanners)
+        << what << ", " << which << ": " << (snapshot->scanners ? "" : snapshot->scanners.error());
   }
 }
 
