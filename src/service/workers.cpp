@@ -47,19 +47,22 @@ class Slot {
 
   // Refreshes for `request`, then for each request that waited meanwhile.
   void run(RefreshWorkers::State::Request request) {
-    for (;;) {
+    for (bool more = true; more;) {
       // Braced initialisation runs left to right: queues, jobs, scanners.
       ServiceSnapshot snapshot{request.printing->queues(), request.printing->jobs(), request.printing->scanners()};
       std::move(request.tx).send(std::move(snapshot));
       std::lock_guard lock(state_->m);
-      if (!state_->waiting) {
+      more = state_->waiting.has_value();
+      if (more) {
+        request = std::move(*state_->waiting);
+        state_->waiting.reset();
+      } else {
         --state_->alive;
-        state_.reset();
-        return;
       }
-      request = std::move(*state_->waiting);
-      state_->waiting.reset();
     }
+    // Let go of the state only once its lock is released: this may be the
+    // last hold on it.
+    state_.reset();
   }
 
  private:
