@@ -28,7 +28,10 @@
 //                  sheet C finds the cover open, each sheet gives a front
 //                  and a back page, each line of a page takes MS to read
 //                  (one line a read). Page k (from 0) is grey 16 x 16 of
-//                  value 10 + 10 k. Then "no documents".
+//                  value 10 + 10 k. Then "no documents". With the word
+//                  "printed-fronts" (and "duplex"), pages are 240 x 240 of
+//                  paper grey 245: a front has a 40 x 40 block of value
+//                  10 + 10 k in its middle, a back is bare paper.
 // Each call is noted, one word a line, in the file PAGORA_FAKE_SANE_LOG.
 #include <sane/sane.h>
 #include <sane/saneopts.h>
@@ -64,6 +67,7 @@ struct Feeder {
   int cover = 0;  // 1-based sheet, 0: none
   bool duplex = false;
   int delay_ms = 0;
+  bool printed_fronts = false;
 };
 
 // The feeder a "feeder:..." mode describes.
@@ -79,6 +83,7 @@ std::optional<Feeder> feeder_of(const std::string& how) {
     if (word.starts_with("cover=")) f.cover = std::atoi(word.c_str() + 6);
     if (word.starts_with("delay=")) f.delay_ms = std::atoi(word.c_str() + 6);
     if (word == "duplex") f.duplex = true;
+    if (word == "printed-fronts") f.printed_fronts = true;
   }
   return f;
 }
@@ -105,6 +110,18 @@ const SANE_Device device{"fake", "Pagora", "Fake Scanner", "flatbed scanner"};
 std::vector<const SANE_Device*> listed;
 
 constexpr int kSide = 16;
+constexpr int kSheetSide = 240;  // "printed-fronts": big enough to have an inside past the edges
+constexpr int kPaper = 245;
+
+int side_of(const std::optional<Feeder>& feeder) { return feeder && feeder->printed_fronts ? kSheetSide : kSide; }
+
+// Sample `at` of page `page` (from 0) of a "printed-fronts" feeder.
+unsigned char sheet_sample(int page, int at) {
+  if (page % 2 == 1) return kPaper;
+  const int x = at % kSheetSide, y = at / kSheetSide;
+  const bool block = x >= 100 && x < 140 && y >= 100 && y < 140;
+  return static_cast<unsigned char>(block ? (10 + 10 * page) & 0xff : kPaper);
+}
 
 // The page of "file" mode.
 struct Picture {
@@ -240,7 +257,8 @@ SANE_Status sane_pagora_get_parameters(SANE_Handle, SANE_Parameters* p) {
     *p = SANE_Parameters{
         picture->rgb ? SANE_FRAME_RGB : SANE_FRAME_GRAY, SANE_TRUE, line, picture->width, picture->height, 8};
   } else {
-    *p = SANE_Parameters{SANE_FRAME_GRAY, SANE_TRUE, kSide, kSide, kSide, 8};
+    const int side = side_of(feeder_of(how));
+    *p = SANE_Parameters{SANE_FRAME_GRAY, SANE_TRUE, side, side, side, 8};
   }
   return SANE_STATUS_GOOD;
 }
@@ -280,7 +298,8 @@ SANE_Status sane_pagora_read(SANE_Handle, SANE_Byte* data, SANE_Int max, SANE_In
     return SANE_STATUS_CANCELLED;
   }
   if (cancelled) return SANE_STATUS_CANCELLED;
-  const int size = picture ? static_cast<int>(picture->samples.size()) : kSide * kSide;
+  const int side = side_of(feeder);
+  const int size = picture ? static_cast<int>(picture->samples.size()) : side * side;
   if (served >= size) {
     ++pages_done;
     return SANE_STATUS_EOF;
@@ -294,13 +313,15 @@ SANE_Status sane_pagora_read(SANE_Handle, SANE_Byte* data, SANE_Int max, SANE_In
     // One line a read, each after the delay; a cancel cuts the wait short.
     if (cv.wait_for(lock, std::chrono::milliseconds(feeder->delay_ms), [] { return cancelled; }))
       return SANE_STATUS_CANCELLED;
-    max = std::min(max, kSide);
+    max = std::min(max, side);
   }
   // The first half of a page comes alone, so that a fault can strike halfway.
   if (served < size / 2) max = std::min(max, size / 2 - served);
   *len = std::min(max, size - served);
   if (picture) {
     std::memcpy(data, picture->samples.data() + served, static_cast<std::size_t>(*len));
+  } else if (feeder && feeder->printed_fronts) {
+    for (int i = 0; i < *len; ++i) data[i] = sheet_sample(pages_done, served + i);
   } else {
     std::memset(data, feeder ? page_value(pages_done) : 0x80, static_cast<std::size_t>(*len));
   }
