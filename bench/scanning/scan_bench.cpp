@@ -14,8 +14,17 @@
 //                   above the pages it holds, beside the PDF writer alone on
 //                   the same pages already in RGB.
 //   holding         resident memory of a root widget with 20 such pages.
+//   batch           "Scan all pages" with ten A4 300 dpi colour sheets from
+//                   the test scanner's feeder, slowed to about a second a
+//                   page as a real feeder scanner, the real recogniser, the
+//                   root's loop and renderer as the window runs them: press
+//                   to the last page's text shown, against the scanner's
+//                   time plus one recognition, and against "Scan page"
+//                   pressed ten times, each waiting for its text; and how
+//                   long the loop is busy at a stretch meanwhile (what an
+//                   automation call waits for before its answer).
 //
-//   scan_bench [--runs N] [--pages N] [--only scan|edits|save|hold]
+//   scan_bench [--runs N] [--pages N] [--only scan|edits|save|hold|batch]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -32,7 +41,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "os_actions/system_service.h"
@@ -48,6 +59,7 @@
 #include "scanning/workers.h"
 #include "service/workers.h"
 #include "surface/dispatch.h"
+#include "vimo_ui/kinds.h"
 #include "vimo_ui/qt/renderer.h"
 #include "vimo_ui/qt/style.h"
 
@@ -435,6 +447,196 @@ void holding(int page_count) {
   (void)held;
 }
 
+// ---- A feeder batch ----
+
+// Gives the helper's libsane a copy of the stack's scanner configuration with
+// the test scanner slowed: reads of at most 64 KiB, each after `delay_us`.
+bool slow_test_scanner(int delay_us) {
+  const char* dir = std::getenv("SANE_CONFIG_DIR");
+  if (!dir) return false;
+  const fs::path slow = fs::path(dir).parent_path() / "sane-slow";
+  std::error_code ec;
+  fs::create_directories(slow, ec);
+  for (const auto& entry : fs::directory_iterator(dir, ec))
+    fs::copy_file(entry.path(), slow / entry.path().filename(), fs::copy_options::overwrite_existing, ec);
+  std::ofstream(slow / "test.conf", std::ios::app) << "read-limit true\nread-limit-size 65536\nread-delay true\n"
+                                                   << "read-delay-duration " << delay_us << "\n";
+  setenv("SANE_CONFIG_DIR", slow.c_str(), 1);
+  return !ec;
+}
+
+// The scanner's own time in a batch: from the call to its return.
+class BatchTimedPrinting final : public printing::PrintingService {
+ public:
+  explicit BatchTimedPrinting(std::shared_ptr<printing::PrintingService> inner) : inner_(std::move(inner)) {}
+  std::atomic<double> batch_ms{0}, page_ms{0};
+  printing::Result<std::vector<printing::PrinterQueue>> queues() override { return inner_->queues(); }
+  printing::Result<std::vector<printing::PrintJob>> jobs() override { return inner_->jobs(); }
+  printing::Result<std::vector<printing::Scanner>> scanners() override { return inner_->scanners(); }
+  printing::Result<std::vector<printing::FoundPrinter>> discover_driverless() override {
+    return inner_->discover_driverless();
+  }
+  printing::Done add_driverless(const std::string& uri, const std::string& name) override {
+    return inner_->add_driverless(uri, name);
+  }
+  printing::Done set_default(const std::string& q) override { return inner_->set_default(q); }
+  printing::Done set_enabled(const std::string& q, bool enabled) override { return inner_->set_enabled(q, enabled); }
+  printing::Done cancel_job(const std::string& id) override { return inner_->cancel_job(id); }
+  printing::Done retry_job(const std::string& id) override { return inner_->retry_job(id); }
+  printing::Done print_document(const std::string& path, const std::string& q, std::uint16_t copies,
+                                bool two_sided) override {
+    return inner_->print_document(path, q, copies, two_sided);
+  }
+  printing::Result<printing::ScannedImage> scan_page(const std::string& id, const printing::ScanOptions& o,
+                                                     std::stop_token stop) override {
+    const auto t0 = Clock::now();
+    auto page = inner_->scan_page(id, o, std::move(stop));
+    page_ms = ms_since(t0);
+    return page;
+  }
+  printing::BatchResult scan_batch(const std::string& id, const printing::ScanOptions& o, std::uint32_t max_pages,
+                                   std::stop_token stop, const printing::BatchSinks& sinks) override {
+    const auto t0 = Clock::now();
+    auto result = inner_->scan_batch(id, o, max_pages, std::move(stop), sinks);
+    batch_ms = ms_since(t0);
+    return result;
+  }
+
+ private:
+  std::shared_ptr<printing::PrintingService> inner_;
+};
+
+// Every recognition's wall time.
+class AllTimedRecognizer final : public scanning::Recognizer {
+ public:
+  explicit AllTimedRecognizer(std::shared_ptr<scanning::Recognizer> inner) : inner_(std::move(inner)) {}
+  std::expected<ocr::OcrResult, ocr::OcrError> recognize(const ocr::ImageView& image,
+                                                         std::string_view language) override {
+    const auto t0 = Clock::now();
+    auto result = inner_->recognize(image, language);
+    std::lock_guard lock(m_);
+    times_.push_back(ms_since(t0));
+    return result;
+  }
+  std::vector<double> take() {
+    std::lock_guard lock(m_);
+    return std::exchange(times_, {});
+  }
+
+ private:
+  std::shared_ptr<scanning::Recognizer> inner_;
+  std::mutex m_;
+  std::vector<double> times_;
+};
+
+// The live root run as the window runs it: each handled event followed by a
+// render; how long each such stretch took is kept.
+struct LoopedApp {
+  QWidget window;
+  std::unique_ptr<surface::Pagora> app;
+  std::unique_ptr<vimo_ui::qt::Renderer> renderer;
+  vimo_ui::UpdateContext cx;
+  std::vector<double> busy_ms;
+
+  explicit LoopedApp(surface::Collaborators c) {
+    window.resize(1280, 800);
+    window.show();
+    app = surface::Pagora::live(std::move(c));
+    renderer = std::make_unique<vimo_ui::qt::Renderer>(&window);
+  }
+  template <class Done>
+  bool until(Done done, double limit_ms = 300'000) {
+    const auto t0 = Clock::now();
+    while (!done()) {
+      if (ms_since(t0) > limit_ms) return false;
+      const auto s = Clock::now();
+      if (app->update(cx)) {
+        renderer->render(*app);
+        // An automation call answered now would also describe the screen.
+        (void)vimo_ui::describe_json(*app->view);
+        QCoreApplication::processEvents();
+        busy_ms.push_back(ms_since(s));
+      } else {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    }
+    return true;
+  }
+  void send(Event e) {
+    app->sender.send(std::move(e));
+    until([] { return true; });
+    while (app->update(cx)) renderer->render(*app);
+  }
+  bool all_read() const {
+    return std::ranges::none_of(app->scan.pages, &ScanPage::recognizing) && !app->scan.scanning();
+  }
+};
+
+double percentile(std::vector<double> v, double share) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(share * static_cast<double>(v.size())))];
+}
+
+void batch(int runs) {
+  bench::PrivateStack stack;
+  if (!stack.ok() || !slow_test_scanner(2500)) {
+    std::printf("the private stack did not start\n");
+    return;
+  }
+  auto service = std::make_shared<BatchTimedPrinting>(std::shared_ptr<printing::PrintingService>(
+      printing::make_system_service({.scanner_helper = PAGORA_SCANNER_HELPER})));
+  auto recognizer = std::make_shared<AllTimedRecognizer>(std::make_shared<scanning::EngineRecognizer>());
+  std::vector<double> one_press, bound, ten_presses, scanner, recognition, busy;
+  for (int r = 0; r < runs; ++r) {
+    for (const bool feeder : {true, false}) {
+      LoopedApp looped(bench_collaborators(service, recognizer));
+      auto& app = *looped.app;
+      if (!looped.until([&] { return app.snapshot.has_value(); })) return;
+      looped.send(msg::ShowScan{});
+      looped.send(msg::SelectScanner{"test:0"});
+      app.scan.settings[scanning::Setting::Resolution]->set(1);  // 300 dpi
+      app.scan.settings[scanning::Setting::Colour]->set(0);
+      app.scan.settings[scanning::Setting::Source]->set(feeder ? 1 : 0);
+      looped.send(ev::SettingChanged{});
+      recognizer->take();
+      looped.busy_ms.clear();
+      const auto t0 = Clock::now();
+      if (feeder) {
+        looped.send(ev::ScanAllPages{});
+        if (!looped.until([&] { return looped.all_read(); }) || app.scan.pages.size() != 10) {
+          std::printf("the batch did not bring ten pages (%zu)\n", app.scan.pages.size());
+          return;
+        }
+        const double whole = ms_since(t0);
+        const auto times = recognizer->take();
+        one_press.push_back(whole);
+        scanner.push_back(service->batch_ms);
+        recognition.push_back(median(times));
+        bound.push_back(1.15 * (service->batch_ms + median(times)));
+        busy.insert(busy.end(), looped.busy_ms.begin(), looped.busy_ms.end());
+      } else {
+        for (int page = 0; page < 10; ++page) {
+          if (page > 0) looped.send(msg::ScanAnotherPage{});
+          looped.send(msg::StartScan{});
+          if (!looped.until([&] { return looped.all_read(); })) return;
+        }
+        ten_presses.push_back(ms_since(t0));
+      }
+    }
+  }
+  std::printf(
+      "batch, 10 A4 300 dpi colour sheets, the scanner slowed to ~1 s a page, medians of %d:\n"
+      "  one press to the last text shown %.0f ms; the scanner's time %.0f ms + one recognition %.0f ms, "
+      "x 1.15 = %.0f ms (ratio %.2f of scanner + one recognition)\n"
+      "  Scan page pressed ten times, each waiting for its text: %.0f ms; the batch takes %.2f of it\n"
+      "  the loop busy at a stretch during batches: median %.1f ms, p99 %.1f ms, max %.1f ms (%zu stretches)\n",
+      runs, median(one_press), median(scanner), median(recognition), median(bound),
+      median(one_press) / (median(scanner) + median(recognition)), median(ten_presses),
+      median(one_press) / median(ten_presses), percentile(busy, 0.5), percentile(busy, 0.99), percentile(busy, 1.0),
+      busy.size());
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -456,6 +658,7 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "scan") scan_to_shown(runs);
   if (only.empty() || only == "save") saving(pages);
   if (only.empty() || only == "hold") holding(pages);
+  if (only.empty() || only == "batch") batch(runs);
   std::printf("load average: %s", bench::run("cat /proc/loadavg").c_str());
   return 0;
 }
