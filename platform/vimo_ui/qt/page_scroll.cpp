@@ -25,6 +25,10 @@ void PageScrollArea::set_bar_room(int width) {
   if (viewportMargins().right() != width) setViewportMargins(0, 0, width, 0);
 }
 
+PageScrollArea::~PageScrollArea() {
+  if (tracker_) tracker_->forget(this);
+}
+
 PageScroll::PageScroll(QWidget* window) : window_(window), bar_(new QScrollBar(Qt::Vertical, window)) {
   bar_->hide();
   bar_->setFocusPolicy(Qt::NoFocus);
@@ -35,6 +39,7 @@ PageScroll::PageScroll(QWidget* window) : window_(window), bar_(new QScrollBar(Q
 void PageScroll::track(PageScrollArea* area, bool new_page) {
   if (area != area_) {
     if (area_) {
+      area_->tracked_by(nullptr);
       area_->removeEventFilter(this);
       area_->set_bar_room(0);
       area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -51,6 +56,7 @@ void PageScroll::track(PageScrollArea* area, bool new_page) {
       value_ = connect(own, &QScrollBar::valueChanged, bar_, &QScrollBar::setValue);
       back_ = connect(bar_, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
       area_->installEventFilter(this);
+      area_->tracked_by(this);
     }
   }
   if (area_ && new_page) area_->verticalScrollBar()->setValue(0);
@@ -90,6 +96,15 @@ void PageScroll::place_bar() {
   area_->set_bar_room(std::max(0, top_left.x() + area_->width() - (window_->width() - bar_width)));
   bar_->show();
   bar_->raise();
+}
+
+void PageScroll::forget(PageScrollArea* area) {
+  if (area != area_) return;
+  area_->removeEventFilter(this);
+  disconnect(range_);
+  disconnect(value_);
+  disconnect(back_);
+  area_ = nullptr;
 }
 
 bool PageScroll::eventFilter(QObject* watched, QEvent* event) {

@@ -12,12 +12,21 @@
 
 namespace vimo_ui::qt {
 
+class PageScroll;
+
 // The scroll area the renderer makes for a scrollable: its own bar is
 // replaced by the window's, and it can keep room for that bar on its right.
 class PageScrollArea : public QScrollArea {
  public:
   explicit PageScrollArea(QWidget* parent = nullptr);
+  ~PageScrollArea() override;
   void set_bar_room(int width);
+  void tracked_by(PageScroll* scroll) { tracker_ = scroll; }
+
+ private:
+  // Told while this is still a scroll area: past this destructor, the base
+  // destructor's events would reach the tracker's filter about a plain widget.
+  QPointer<PageScroll> tracker_;
 };
 
 class PageScroll : public QObject {
@@ -28,6 +37,8 @@ class PageScroll : public QObject {
   // whether the render showed a different page than the one before.
   void track(PageScrollArea* area, bool new_page);
   PageScrollArea* area() const { return area_; }
+  // The area is going away: stop watching it.
+  void forget(PageScrollArea* area);
   // The bar at the window's edge; hidden while the page does not scroll.
   QScrollBar* bar() const { return bar_; }
 
