@@ -105,6 +105,8 @@ struct ButtonBinding {
     const bool keyed =
         b.button_kind == ButtonKind::Icon && b.icon && (*b.icon == IconRole::Back || *b.icon == IconRole::Refresh);
     n.key_role = keyed ? b.icon : std::nullopt;
+    n.edit_key = b.edit_key;
+    if (n.button->isEnabled() != b.enabled) n.button->setEnabled(b.enabled);
   }
 };
 

@@ -394,11 +394,13 @@ void Renderer::place_children(Node& n) {
     }
     if (trailing) n.box->addStretch(1);
   }
-  // Pictures in a box of a set size are scaled down into it rather than stretch it.
+  // Pictures in a box of a set size are scaled down into it rather than stretch
+  // it: a page of another shape then moves nothing around it.
   if (n.kind == Kind::Container) {
     const int limit = n.box_height > 0 ? n.box_height : QWIDGETSIZE_MAX;
     for (std::size_t i = first; i < n.children.size(); ++i)
-      if (n.children[i]->kind == Kind::Image && n.children[i]->widget->maximumHeight() != limit) {
+      if ((n.children[i]->kind == Kind::Image || n.children[i]->kind == Kind::ImageCropEditor) &&
+          n.children[i]->widget->maximumHeight() != limit) {
         n.children[i]->widget->setMaximumHeight(limit);
         n.children[i]->widget->updateGeometry();
       }

@@ -13,10 +13,22 @@ namespace vimo_ui::qt {
 
 namespace {
 
-void find_keyed(const Node& n, IconRole role, std::vector<QAbstractButton*>& out) {
-  if (n.key_role == role && n.widget->isVisible() && n.widget->isEnabled())
+template <class Matches>
+void find_keyed(const Node& n, const Matches& matches, std::vector<QAbstractButton*>& out) {
+  if (matches(n) && n.widget->isVisible() && n.widget->isEnabled())
     if (auto* b = qobject_cast<QAbstractButton*>(n.widget)) out.push_back(b);
-  for (const auto& c : n.children) find_keyed(*c, role, out);
+  for (const auto& c : n.children) find_keyed(*c, matches, out);
+}
+
+// Two candidates would make the key a guess.
+template <class Matches>
+bool press_one(const Node* root, const Matches& matches) {
+  if (!root) return false;
+  std::vector<QAbstractButton*> found;
+  find_keyed(*root, matches, found);
+  if (found.size() != 1) return false;
+  found.front()->click();
+  return true;
 }
 
 // A control's stops: itself or the parts of it that take focus, in its own
@@ -61,17 +73,21 @@ WindowKeys::WindowKeys(QWidget* window, std::function<const Node*()> root) : roo
   bind(QKeySequence(Qt::ALT | Qt::Key_Left), IconRole::Back);
   bind(QKeySequence(Qt::Key_F5), IconRole::Refresh);
   bind(QKeySequence(Qt::CTRL | Qt::Key_R), IconRole::Refresh);
+  auto bind_edit = [&](const QKeySequence& keys, EditKey key) {
+    auto* shortcut = new QShortcut(keys, window);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, key] { press(key); });
+  };
+  bind_edit(QKeySequence(Qt::CTRL | Qt::Key_Z), EditKey::Undo);
+  bind_edit(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), EditKey::Redo);
 }
 
 bool WindowKeys::press(IconRole role) const {
-  const Node* root = root_ ? root_() : nullptr;
-  if (!root) return false;
-  std::vector<QAbstractButton*> found;
-  find_keyed(*root, role, found);
-  // Two candidates would make the key a guess.
-  if (found.size() != 1) return false;
-  found.front()->click();
-  return true;
+  return press_one(root_ ? root_() : nullptr, [role](const Node& n) { return n.key_role == role; });
+}
+
+bool WindowKeys::press(EditKey key) const {
+  return press_one(root_ ? root_() : nullptr, [key](const Node& n) { return n.edit_key == key; });
 }
 
 void WindowKeys::order_tabs(const Node& root) {
