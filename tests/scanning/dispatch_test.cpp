@@ -2,10 +2,12 @@
 // reordering, removing, rotating, cropping, recognising and copying, with
 // fakes for the service, the workers, the recogniser and the clipboard.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <unordered_set>
 
 #include "fixtures/fixtures.h"
 #include "pages.h"
@@ -816,6 +818,52 @@ TEST_F(UndoFlow, TwentyStepsShareThePagesBuffers) {
     ++undone;
   }
   EXPECT_EQ(undone, scanning::kUndoSteps);
+}
+
+// Twenty pages, each turned and cropped twenty times over: what the program
+// holds beyond the page versions it keeps (in the list and for undo) stays
+// under a tenth of them. Steps that copied pages' buffers would hold many
+// times more. The heap is read from the C library, which sanitizers replace.
+TEST_F(UndoFlow, TwentyPagesOfEditsHoldLittleMoreThanTheirPageVersions) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator does not report to the C library";
+#else
+  const auto heap = [] {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+  };
+  const std::size_t start = heap();
+  for (int i = 0; i < 20; ++i) add_pages({traced_page(300, 420, static_cast<std::uint8_t>(i))});
+  for (std::size_t page = 0; page < 20; ++page) {
+    app->scan.selected = page;
+    for (int step = 0; step < 20; ++step) {
+      if (step % 2 == 0) {
+        send(msg::RotatePage{});
+      } else {
+        app->scan.crop->set(CropSelection{0.01, 0.01, 0.99, 0.99});
+        send(msg::ApplyCrop{});
+      }
+    }
+  }
+  const std::size_t grown = heap() - start;
+  // Every buffer of every page version kept, each counted once.
+  std::unordered_set<const void*> seen;
+  std::size_t versions = 0;
+  const auto count = [&](const SharedBytes& b) {
+    if (b && seen.insert(b.get()).second) versions += b->size();
+  };
+  const auto count_page = [&](ScanPage& p) {
+    count(p.encoded);
+    count(p.picture.rgba);
+  };
+  for (auto& p : app->scan.pages) count_page(p);
+  app->scan.history.for_each_page(count_page);
+  count(app->scan.whole.rgba);
+  std::printf("20 pages, 400 edits, %zu steps kept: heap grew %.2f MiB for %.2f MiB of page versions (%.1f %%)\n",
+              scanning::kUndoSteps, static_cast<double>(grown) / (1 << 20), static_cast<double>(versions) / (1 << 20),
+              100.0 * static_cast<double>(grown) / static_cast<double>(versions));
+  EXPECT_LE(static_cast<double>(grown), 1.10 * static_cast<double>(versions));
+#endif
 }
 
 // Text read from a page belongs to that page's file: it lands on the page
