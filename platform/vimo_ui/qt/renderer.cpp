@@ -143,6 +143,13 @@ Renderer::Renderer(QWidget* frame, std::function<void()> on_input)
         if (on_input_) on_input_();
       }) {
   if (!frame_->layout()) bare_column(frame_);
+  if (frame_->isWindow()) {
+    // The window's size is the user's: a page whose content needs more room
+    // than the window has scrolls or wraps inside it, and a rebuild never
+    // makes the window grow. Every page fits the narrowest window allowed.
+    frame_->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    frame_->setMinimumSize(min_window_width, min_window_height);
+  }
   scroll_ = std::make_unique<PageScroll>(frame_);
   keys_ = std::make_unique<WindowKeys>(frame_, [this] { return root_.get(); });
   if (const QString map = qEnvironmentVariable("VIMO_UI_CONTROL_MAP"); !map.isEmpty()) {
