@@ -129,6 +129,70 @@ TEST(Keyboard, TabFollowsReadingOrderAfterRebuildsWithNoInvisibleStops) {
             (std::vector<std::string>{"Top", "New", "Both sides", "End", "Outside"}));
 }
 
+// The label of the widget that has the focus, button or segment.
+std::string focused_label() {
+  auto* b = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+  return b ? b->text().toStdString() : std::string("(none)");
+}
+
+TEST(Keyboard, ASegmentedControlIsOneStopOnItsChosenSegment) {
+  ActiveScreen screen;
+  Presses p;
+  auto cell = local_state<std::uint32_t>(2);
+  auto group = std::make_unique<ToggleGroup>();
+  group->control_id = "colour";
+  group->labels = {"Color", "Grayscale", "Text"};
+  group->cell = cell;
+  auto tree = column(p.make(ButtonKind::Action, "a", "A"), std::move(group), p.make(ButtonKind::Action, "b", "B"));
+  screen.show(*tree);
+
+  QAbstractButton* a = button_of(screen, "a");
+  QAbstractButton* b = button_of(screen, "b");
+  a->setFocus();
+  QTest::keyClick(a, Qt::Key_Tab);
+  EXPECT_EQ(focused_label(), "Text") << "Tab lands on the chosen segment, not the first";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), b) << "one Tab leaves the control";
+  QTest::keyClick(b, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(focused_label(), "Text");
+
+  // The arrow keys choose another segment; Tab still leaves from there.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+  EXPECT_EQ(focused_label(), "Grayscale");
+  EXPECT_EQ(cell->get(), 1u);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), a);
+  QTest::keyClick(a, Qt::Key_Tab);
+  EXPECT_EQ(focused_label(), "Grayscale");
+}
+
+// Ctrl+Z and Ctrl+Shift+Z press the one button that answers them, and not
+// while it has nothing to do.
+TEST(Keyboard, EditingKeysPressTheirButtonWhileItIsEnabled) {
+  ActiveScreen screen;
+  Presses p;
+  const auto make = [&](bool can_undo) {
+    auto undo = p.make(ButtonKind::Action, "undo", "Undo");
+    undo->edit_key = EditKey::Undo;
+    undo->enabled = can_undo;
+    auto redo = p.make(ButtonKind::Action, "redo", "Redo");
+    redo->edit_key = EditKey::Redo;
+    return column(std::move(undo), std::move(redo), p.make(ButtonKind::Action, "other", "Other"));
+  };
+  auto tree = make(true);
+  screen.show(*tree);
+  button_of(screen, "other")->setFocus();
+  QTest::keyClick(screen.window.get(), Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(screen.window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(p.count["undo"], 1);
+  EXPECT_EQ(p.count["redo"], 1);
+  auto disabled = make(false);
+  screen.show(*disabled);
+  QTest::keyClick(screen.window.get(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(p.count["undo"], 1);
+  EXPECT_EQ(p.count["other"], 0);
+}
+
 TEST(Keyboard, FocusLeavesAButtonThatBecameAnotherOne) {
   ActiveScreen screen;
   Presses p;
