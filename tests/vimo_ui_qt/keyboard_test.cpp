@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "contrast.h"
 #include "gallery.h"
 #include "screen_window.h"
 #include "vimo_ui/qt/host.h"
+#include "vimo_ui/qt/style.h"
+#include "vimo_ui/qt/views.h"
 #include "vimo_ui/widgets.h"
 
 namespace {
@@ -191,6 +194,55 @@ TEST(Keyboard, EditingKeysPressTheirButtonWhileItIsEnabled) {
   QTest::keyClick(screen.window.get(), Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(p.count["undo"], 1);
   EXPECT_EQ(p.count["other"], 0);
+}
+
+// The focus ring of every button look, in both schemes, measured on the
+// pixels: the ones focus changes must differ from what they were by 3:1 or
+// more, and be enough of them to trace the button's outline.
+TEST(Keyboard, EveryButtonLookShowsItsFocusAtThreeToOne) {
+  using vimo_ui::qt::ToolkitButton;
+  struct Case {
+    const char* what;
+    ToolkitButton::Look look;
+    bool checked;
+  };
+  const Case cases[] = {{"action", ToolkitButton::Look::Action, false},
+                        {"primary", ToolkitButton::Look::Emphasised, false},
+                        {"plain", ToolkitButton::Look::Plain, false},
+                        {"segment", ToolkitButton::Look::Segment, false},
+                        {"chosen segment", ToolkitButton::Look::Segment, true}};
+  for (const auto scheme : {vimo_ui::qt::ColorScheme::Light, vimo_ui::qt::ColorScheme::Dark}) {
+    vimo_ui::qt::set_color_scheme(scheme);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (scheme == vimo_ui::qt::ColorScheme::Dark ? " dark" : " light"));
+      ActiveScreen screen;
+      auto* button = new ToolkitButton(c.look, screen.window.get());
+      button->setText(QStringLiteral("Save document"));
+      button->setChecked(c.checked);
+      button->setGeometry(20, 20, 160, 44);
+      auto* other = new ToolkitButton(ToolkitButton::Look::Action, screen.window.get());
+      other->setGeometry(20, 100, 160, 44);
+      button->show();
+      other->show();
+      other->setFocus();
+      QCoreApplication::processEvents();
+      const QImage before = screen.window->grab(QRect(10, 10, 180, 64)).toImage();
+      button->setFocus();
+      QCoreApplication::processEvents();
+      ASSERT_TRUE(button->hasFocus());
+      const QImage after = screen.window->grab(QRect(10, 10, 180, 64)).toImage();
+      int strong = 0;
+      for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+          if (contrast::ratio(before.pixelColor(x, y), after.pixelColor(x, y)) >= 3.0) ++strong;
+        }
+      }
+      // A 2 px ring round a 160 x 44 button: some 400 pixels at 3:1 or
+      // more, edges softened by antialiasing left out.
+      EXPECT_GE(strong, 380);
+    }
+  }
+  vimo_ui::qt::set_color_scheme(vimo_ui::qt::ColorScheme::Light);
 }
 
 TEST(Keyboard, FocusLeavesAButtonThatBecameAnotherOne) {
