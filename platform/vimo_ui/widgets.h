@@ -125,6 +125,10 @@ class Button : public Builtin<Kind::Button> {
   // A button that keeps its place while it has nothing to do: shown, not pressable.
   bool enabled = true;
   std::optional<EditKey> edit_key;
+  // Takes the keyboard focus when its page is shown (or its window comes
+  // back from a dialog) and nothing in the window has it: the control the
+  // user will want next.
+  bool takes_focus = false;
 
   bool has_action() const { return static_cast<bool>(action); }
   // Runs the action; false for a button without one.

@@ -259,9 +259,11 @@ std::vector<WidgetPtr> review_mode(const ScanScreenInput& input, const ScanPage&
         row(capture_under_way(input.session), action_button("pagora.scan.cancel", "Cancel", sender, ev::CancelScan{})));
     items.push_back(space(16));
   }
+  auto save = primary_button("pagora.scan.save-document", "Save document", sender, msg::SaveScannedDocument{});
+  // A page scanned, or a save picker closed: the keyboard is on saving.
+  save->takes_focus = true;
   auto document_row =
-      row(primary_button("pagora.scan.save-document", "Save document", sender, msg::SaveScannedDocument{}),
-          action_button("pagora.scan.again", "Scan another page", sender, msg::ScanAnotherPage{}));
+      row(std::move(save), action_button("pagora.scan.again", "Scan another page", sender, msg::ScanAnotherPage{}));
   if (!input.session.confirming_discard) document_row->items.push_back(new_document_button(sender));
   document_row->wrap = true;
   items.push_back(std::move(document_row));

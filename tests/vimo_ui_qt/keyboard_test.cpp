@@ -245,6 +245,33 @@ TEST(Keyboard, EveryButtonLookShowsItsFocusAtThreeToOne) {
   vimo_ui::qt::set_color_scheme(vimo_ui::qt::ColorScheme::Light);
 }
 
+// The button that had the focus went with its page (the dashboard's, left
+// when the file picker answered): the new page's control that takes the
+// focus gets it, not whatever Qt passed it on to. A focus the user has on
+// the page is left where it is.
+TEST(Keyboard, ANewPageFocusesTheButtonThatTakesItWhenNothingHasFocus) {
+  ActiveScreen screen;
+  Presses p;
+  auto first = column(p.make(ButtonKind::Action, "choose", "Choose a file"));
+  screen.show(*first);
+  button_of(screen, "choose")->setFocus();
+  const auto page = [&](bool with_other) {
+    auto print = p.make(ButtonKind::Emphasised, "print", "Print");
+    print->takes_focus = true;
+    auto col = column(p.make(ButtonKind::Action, "cancel", "Cancel"), std::move(print));
+    if (with_other) col->items.push_back(p.make(ButtonKind::Action, "choose", "Choose a file"));
+    return col;
+  };
+  auto second = page(false);
+  screen.show(*second);
+  EXPECT_TRUE(button_of(screen, "print")->hasFocus()) << focused_label();
+
+  button_of(screen, "cancel")->setFocus();
+  auto again = page(false);
+  screen.show(*again);
+  EXPECT_TRUE(button_of(screen, "cancel")->hasFocus()) << "the user's focus stays";
+}
+
 TEST(Keyboard, FocusLeavesAButtonThatBecameAnotherOne) {
   ActiveScreen screen;
   Presses p;

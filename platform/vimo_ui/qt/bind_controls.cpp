@@ -108,6 +108,7 @@ struct ButtonBinding {
         b.button_kind == ButtonKind::Icon && b.icon && (*b.icon == IconRole::Back || *b.icon == IconRole::Refresh);
     n.key_role = keyed ? b.icon : std::nullopt;
     n.edit_key = b.edit_key;
+    n.takes_focus = b.takes_focus;
     if (n.button->isEnabled() != b.enabled) n.button->setEnabled(b.enabled);
   }
 };

@@ -196,6 +196,7 @@ void Renderer::render(const Widget& root) {
   QPointer<QWidget> focused = QApplication::focusWidget();
   if (focused && !frame_->isAncestorOf(focused)) focused = nullptr;
   const auto focused_was = root_ ? WindowKeys::focus_identity(*root_, focused) : std::nullopt;
+  const bool had_focus = focused;
 
   if (root_ && reusable(*root_, effective_kind(root), root)) {
     update(*root_, root);
@@ -204,10 +205,11 @@ void Renderer::render(const Widget& root) {
     root_ = create(root, frame_);
     frame_->layout()->addWidget(root_->widget);
   }
-  settle_window(new_page, focused, focused_was);
+  settle_window(new_page, focused, focused_was, had_focus && !focused);
 }
 
-void Renderer::settle_window(bool new_page, const QWidget* focused, const std::optional<QString>& focused_was) {
+void Renderer::settle_window(bool new_page, const QWidget* focused, const std::optional<QString>& focused_was,
+                             bool focus_lost) {
   caption_controls(*root_, {});
   if (stats_.created > 0 || stats_.dropped > 0) WindowKeys::order_tabs(*root_);
   // A button that now does something else (Cancel became Confirm cancel,
@@ -215,6 +217,7 @@ void Renderer::settle_window(bool new_page, const QWidget* focused, const std::o
   // for the first one.
   if (focused_was && focused && focused->hasFocus() && WindowKeys::focus_identity(*root_, focused) != focused_was)
     const_cast<QWidget*>(focused)->clearFocus();
+  WindowKeys::focus_default(*root_, frame_->window(), focus_lost);
   scroll_->track(main_scroll_area(*root_), new_page);
   if (control_map_) control_map_->schedule();
 }

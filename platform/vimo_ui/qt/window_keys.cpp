@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QKeySequence>
 #include <QShortcut>
 
@@ -94,6 +95,30 @@ void WindowKeys::order_tabs(const Node& root) {
   std::vector<QWidget*> stops;
   collect_stops(root, stops);
   for (std::size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
+}
+
+namespace {
+
+// Widgets made in this render are shown a moment later: only a widget
+// hidden on purpose is passed over.
+bool shown_or_about_to_be(const QWidget* w) {
+  return !(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide));
+}
+
+QWidget* first_taking_focus(const Node& n) {
+  if (n.takes_focus && shown_or_about_to_be(n.widget) && n.widget->isEnabled()) return n.widget;
+  for (const auto& c : n.children)
+    if (QWidget* found = first_taking_focus(*c)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
+void WindowKeys::focus_default(const Node& root, QWidget* window, bool lost) {
+  if (!window->isActiveWindow()) return;
+  const QWidget* focus = QApplication::focusWidget();
+  if (!lost && focus && window->isAncestorOf(focus)) return;
+  if (QWidget* next = first_taking_focus(root)) next->setFocus(Qt::OtherFocusReason);
 }
 
 std::optional<QString> WindowKeys::focus_identity(const Node& root, const QWidget* focus) {

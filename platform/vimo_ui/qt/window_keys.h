@@ -30,6 +30,11 @@ class WindowKeys : public QObject {
 
   // Makes the Tab chain follow the tree's reading order.
   static void order_tabs(const Node& root);
+  // Gives the focus to the first shown, enabled button that takes it, when
+  // the window is active and nothing in it has the focus, or when `lost`:
+  // the control that had it went with the page it was on, and Qt passed
+  // the focus on to whatever came next.
+  static void focus_default(const Node& root, QWidget* window, bool lost);
   // What makes a focused button the button it is (its label, id and the
   // title of its card); nullopt when the focus is on no button of the tree.
   static std::optional<QString> focus_identity(const Node& root, const QWidget* focus);
