@@ -66,7 +66,7 @@ std::vector<Widget*> Card::children_mut() {
 }
 
 bool Button::press() const {
-  if (!action) return false;
+  if (!action || !enabled) return false;
   action();
   return true;
 }
@@ -78,6 +78,7 @@ std::vector<ControlAction> Button::control_actions() const {
 
 vimo_actions::InvokeResult Button::perform_control_action(std::string_view id, std::string_view) {
   if (id != control_id || control_id.empty()) return {};
+  if (!enabled) return vimo_actions::InvokeResult::failed("the control has nothing to do now");
   // Like a click on it, an invocation of a button without message changes nothing.
   return press() ? vimo_actions::InvokeResult::handled()
                  : vimo_actions::InvokeResult::failed("the control has no action");

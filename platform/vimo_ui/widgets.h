@@ -28,6 +28,9 @@ enum class ButtonKind : std::uint8_t {
   Plain,       // control id and label, no message
 };
 enum class IconRole : std::uint8_t { Printer, Add, Find, Scanner, Back, Open, SeeAll, CheckDevices, Refresh };
+// The editing keys a button may answer across its window: Ctrl+Z and
+// Ctrl+Shift+Z (a text field being edited keeps its own).
+enum class EditKey : std::uint8_t { Undo, Redo };
 
 std::string_view icon_role_name(IconRole role);
 std::string_view tone_name(Tone tone);
@@ -119,6 +122,13 @@ class Button : public Builtin<Kind::Button> {
   vimo_actions::ExecutionKind execution = vimo_actions::ExecutionKind::Perform;
   // A cloned sender and a copy of one message; empty for a button without message.
   std::function<void()> action;
+  // A button that keeps its place while it has nothing to do: shown, not pressable.
+  bool enabled = true;
+  std::optional<EditKey> edit_key;
+  // Takes the keyboard focus when its page is shown (or its window comes
+  // back from a dialog) and nothing in the window has it: the control the
+  // user will want next.
+  bool takes_focus = false;
 
   bool has_action() const { return static_cast<bool>(action); }
   // Runs the action; false for a button without one.

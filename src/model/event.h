@@ -75,11 +75,17 @@ struct RemoveBlankPages {};
 // A page setting that other controls depend on was changed.
 struct SettingChanged {};
 
-struct CancelScan {};     // the capture screen's Cancel while a page scans
-struct ReviewPages {};    // back from the capture settings to the pages held
-struct NewDocument {};    // asks before the pages are let go
-struct DiscardPages {};   // the answer that lets them go
-struct KeepPages {};      // the answer that keeps them
+struct CancelScan {};    // the capture screen's Cancel while a page scans
+struct ReviewPages {};   // back from the capture settings to the pages held
+struct NewDocument {};   // asks before the pages are let go
+struct DiscardPages {};  // the answer that lets them go
+struct KeepPages {};     // the answer that keeps them
+// Page tools beside the quarter turn clockwise, and taking page operations
+// back or doing them again.
+struct RotatePageLeft {};
+struct RotatePageHalf {};
+struct UndoPageStep {};
+struct RedoPageStep {};
 struct QuitRequested {};  // the window is asked to close while pages are not saved
 struct QuitSave {};       // save, then quit
 struct QuitDiscard {};    // quit without saving
@@ -87,11 +93,11 @@ struct QuitCancel {};     // stay
 
 }  // namespace ev
 
-using Event =
-    std::variant<Message, ev::DocumentPicked, ev::PreviewMade, ev::SavePicked, ev::RefreshFinished, ev::SaveFinished,
-                 ev::ScanAllPages, ev::BatchPage, ev::BatchProgress, ev::BatchFinished, ev::RemoveBlankPages,
-                 ev::SettingChanged, ev::CancelScan, ev::ReviewPages, ev::NewDocument, ev::DiscardPages, ev::KeepPages,
-                 ev::QuitRequested, ev::QuitSave, ev::QuitDiscard, ev::QuitCancel>;
+using Event = std::variant<Message, ev::DocumentPicked, ev::PreviewMade, ev::SavePicked, ev::RefreshFinished,
+                           ev::SaveFinished, ev::ScanAllPages, ev::BatchPage, ev::BatchProgress, ev::BatchFinished,
+                           ev::RemoveBlankPages, ev::SettingChanged, ev::CancelScan, ev::ReviewPages, ev::NewDocument,
+                           ev::DiscardPages, ev::KeepPages, ev::RotatePageLeft, ev::RotatePageHalf, ev::UndoPageStep,
+                           ev::RedoPageStep, ev::QuitRequested, ev::QuitSave, ev::QuitDiscard, ev::QuitCancel>;
 
 using EventSender = vimo_ui::Sender<Event>;
 

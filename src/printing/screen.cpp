@@ -105,8 +105,10 @@ WidgetPtr print_screen(const PrintScreenInput& input, const MessageSender& sende
 
   auto actions = row(flex_space(), action_button("pagora.print.cancel", "Cancel", sender, msg::ClosePrintDocument{}));
   if (input.session.target) {
-    actions->items.push_back(
-        emphasised_button(IconRole::Printer, "pagora.print.submit", "Print", sender, msg::PrintDocument{}));
+    auto print = emphasised_button(IconRole::Printer, "pagora.print.submit", "Print", sender, msg::PrintDocument{});
+    // Back from the file picker, the keyboard is on what comes next.
+    print->takes_focus = true;
+    actions->items.push_back(std::move(print));
   }
 
   return page_frame(column(back_bar("Print a document", "Review the document and choose a printer", sender), space(16),

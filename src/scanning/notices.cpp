@@ -49,6 +49,10 @@ std::optional<Notice> batch_ended(const os_actions::printing::BatchResult& resul
   return std::nullopt;
 }
 
+Notice page_removed(std::size_t number) {
+  return {fmt::format("Page {} removed", number), "Undo brings it back where it was.", true};
+}
+
 Notice rotate_failed(std::string_view error) { return {"Could not rotate this page", std::string(error), false}; }
 
 Notice crop_failed(std::string_view error) { return {"Could not crop this page", std::string(error), false}; }

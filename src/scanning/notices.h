@@ -1,6 +1,7 @@
 // The words of the notices the scanned document's operations set.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <optional>
 #include <string>
@@ -21,6 +22,8 @@ Notice scan_failed(std::string_view why);
 // sheet and why, blank pages left out. Nothing for a batch that simply ended
 // or that the user cancelled.
 std::optional<Notice> batch_ended(const os_actions::printing::BatchResult& result, std::uint32_t skipped);
+// `number` counts from 1, as the pages are shown.
+Notice page_removed(std::size_t number);
 Notice rotate_failed(std::string_view error);
 Notice crop_failed(std::string_view error);
 Notice recognition_failed(std::string_view error);

@@ -49,6 +49,23 @@ void keep_whole(ScanSession& s, const ScanPage& page, RgbaImage edited) {
   s.whole = {page.encoded, std::make_shared<const std::vector<std::uint8_t>>(std::move(edited.pixels))};
 }
 
+// A page operation done: it can be taken back, and any earlier removal's
+// offer to undo it has gone with its notice.
+void record(ScanSession& s, PageStep step) {
+  s.history.record(std::move(step));
+  s.removal_notice.reset();
+}
+
+// Undo or redo landed on `selected`: that page is shown, the document changed.
+Show show_step(ScanSession& s, Context& cx, std::size_t selected) {
+  s.selected = s.pages.empty() ? 0 : std::min(selected, s.pages.size() - 1);
+  s.mode = s.pages.empty() ? Mode::Capture : Mode::Review;
+  s.removal_notice.reset();
+  cx.notice.reset();
+  changed(s);
+  return show_selected(s);
+}
+
 bool still_listed(const std::optional<ServiceSnapshot>& snapshot, const std::string& id) {
   if (!snapshot || !snapshot->scanners) return false;
   return std::ranges::any_of(*snapshot->scanners, [&](const auto& scanner) { return scanner.id == id; });
@@ -211,8 +228,14 @@ Show remove_blank_pages(ScanSession& s) {
   // The selection stays on its page, or moves to the nearest one left.
   std::size_t kept_before = 0;
   for (std::size_t i = 0; i < s.selected && i < s.pages.size(); ++i) kept_before += !s.pages[i].blank;
+  PageStep step{.changed = {}, .removed = {}, .selected_before = s.selected};
+  for (std::size_t i = 0; i < s.pages.size(); ++i) {
+    if (s.pages[i].blank) step.removed.push_back({i, s.pages[i]});
+  }
   std::erase_if(s.pages, [](const ScanPage& p) { return p.blank; });
   s.selected = s.pages.empty() ? 0 : std::min(kept_before, s.pages.size() - 1);
+  step.selected_after = s.selected;
+  record(s, std::move(step));
   changed(s);
   return show_selected(s);
 }
@@ -251,7 +274,12 @@ Show next_page(ScanSession& s) {
 
 Show move_page_earlier(ScanSession& s) {
   if (s.selected > 0 && has_selected(s)) {
-    std::swap(s.pages[s.selected], s.pages[s.selected - 1]);
+    const std::size_t i = s.selected;
+    record(s, {.changed = {{i - 1, s.pages[i - 1], s.pages[i]}, {i, s.pages[i], s.pages[i - 1]}},
+               .removed = {},
+               .selected_before = i,
+               .selected_after = i - 1});
+    std::swap(s.pages[i], s.pages[i - 1]);
     --s.selected;
     changed(s);
   }
@@ -260,36 +288,54 @@ Show move_page_earlier(ScanSession& s) {
 
 Show move_page_later(ScanSession& s) {
   if (s.selected + 1 < s.pages.size()) {
-    std::swap(s.pages[s.selected], s.pages[s.selected + 1]);
+    const std::size_t i = s.selected;
+    record(s, {.changed = {{i, s.pages[i], s.pages[i + 1]}, {i + 1, s.pages[i + 1], s.pages[i]}},
+               .removed = {},
+               .selected_before = i,
+               .selected_after = i + 1});
+    std::swap(s.pages[i], s.pages[i + 1]);
     ++s.selected;
     changed(s);
   }
   return show_selected(s);
 }
 
-Show remove_page(ScanSession& s) {
+Show remove_page(ScanSession& s, Context& cx) {
   if (has_selected(s)) {
-    s.pages.erase(s.pages.begin() + static_cast<std::ptrdiff_t>(s.selected));
+    const std::size_t removed = s.selected;
+    PageStep step{.changed = {}, .removed = {{removed, s.pages[removed]}}, .selected_before = removed};
+    s.pages.erase(s.pages.begin() + static_cast<std::ptrdiff_t>(removed));
+    s.selected = s.pages.empty() ? 0 : std::min(s.selected, s.pages.size() - 1);
+    step.selected_after = s.selected;
+    record(s, std::move(step));
     changed(s);
+    // Said where the user is, with the way back beside it.
+    cx.notice = notices::page_removed(removed + 1);
+    s.removal_notice = cx.notice;
   }
   s.selected = s.pages.empty() ? 0 : std::min(s.selected, s.pages.size() - 1);
   return show_selected(s);
 }
 
-Show rotate_page(ScanSession& s, Context& cx) {
+Show rotate_page(ScanSession& s, Context& cx, Turn turn) {
   if (!has_selected(s)) return Show::ScanScreen;
   ScanPage& page = s.pages[s.selected];
+  ScanPage before = page;
   const auto whole = whole_of(s, page);
   if (!whole) {
     cx.notice = notices::rotate_failed(whole.error());
     return Show::ScanScreen;
   }
-  auto done = rotate_right(page, **whole);
+  auto done = rotate(page, **whole, turn);
   if (!done) {
     cx.notice = notices::rotate_failed(done.error());
     return Show::ScanScreen;
   }
   keep_whole(s, page, std::move(*done));
+  record(s, {.changed = {{s.selected, std::move(before), page}},
+             .removed = {},
+             .selected_before = s.selected,
+             .selected_after = s.selected});
   changed(s);
   // The frame is kept: it may still be what the user wants on the turned page.
   cx.notice.reset();
@@ -302,6 +348,7 @@ Show apply_crop(ScanSession& s, Context& cx) {
   if (selection == vimo_ui::CropSelection{}) return Show::Nothing;
   if (!has_selected(s)) return Show::ScanScreen;
   ScanPage& page = s.pages[s.selected];
+  ScanPage before = page;
   // The selection is checked before any pixels are decoded for it.
   if (auto rect = crop_rect(selection, page.width, page.height); !rect) {
     cx.notice = notices::crop_failed(rect.error());
@@ -318,6 +365,10 @@ Show apply_crop(ScanSession& s, Context& cx) {
     return Show::ScanScreen;
   }
   keep_whole(s, page, std::move(*done));
+  record(s, {.changed = {{s.selected, std::move(before), page}},
+             .removed = {},
+             .selected_before = s.selected,
+             .selected_after = s.selected});
   changed(s);
   reset_crop(s);
   cx.notice.reset();
@@ -329,6 +380,11 @@ Show recognize_text(ScanSession& s, Context& cx) {
   ScanPage& page = s.pages[s.selected];
   if (page.recognizing) return Show::Nothing;
   page.recognizing = true;
+  // The same page held for undo is being read too: it must not offer a second run.
+  const SharedBytes identity = page.encoded;
+  s.history.for_each_page([&](ScanPage& held) {
+    if (held.encoded == identity) held.recognizing = true;
+  });
   // The whole pixels when they are kept, else the worker decodes the file.
   const SharedBytes whole = s.whole.identity == page.encoded ? s.whole.rgba : nullptr;
   RecognitionJob job{page.language, whole, page.width, page.height, page.encoded};
@@ -336,32 +392,61 @@ Show recognize_text(ScanSession& s, Context& cx) {
                                         [recognizer = cx.recognizer, job = std::move(job), sender = cx.sender] {
                                           sender.send(Message{recognize_page(recognizer.get(), job)});
                                         });
-  if (!started) page.recognizing = false;
+  if (!started) {
+    page.recognizing = false;
+    s.history.for_each_page([&](ScanPage& held) {
+      if (held.encoded == identity) held.recognizing = false;
+    });
+  }
   return Show::ScanScreen;
 }
 
 Show recognition_finished(ScanSession& s, Context& cx, msg::RecognitionFinished message) {
   // Matched by the buffer itself: an edit or a removal since the run started
-  // replaced or dropped it, and the result then belongs to no page.
+  // replaced or dropped it, and the result then belongs to no page in the
+  // list. The same page held for undo takes it all the same, so that the
+  // page comes back with the text read from it.
   if (!message.image) return Show::Nothing;
-  const auto found = std::ranges::find_if(s.pages, [&](const ScanPage& p) { return p.encoded == message.image; });
+  const auto matches = [&](const ScanPage& p) { return p.encoded == message.image; };
+  const auto land = [&](ScanPage& page) {
+    page.recognizing = false;
+    if (message.result) {
+      page.text = message.result->text;
+      page.words = message.result->words;
+      page.status = message.result->status;
+      page.text_stale = false;
+    } else if (page.status == kRecognizing) {
+      // A page read beside the scanner says it on its own; a batch raises no notice per page.
+      page.status = "Text could not be recognized; the scanned page is still ready.";
+    }
+  };
+  s.history.for_each_page([&](ScanPage& held) {
+    if (matches(held)) land(held);
+  });
+  const auto found = std::ranges::find_if(s.pages, matches);
   if (found == s.pages.end()) return Show::Nothing;
   ScanPage& page = *found;
-  page.recognizing = false;
+  const bool said_on_page = page.status == kRecognizing;
+  land(page);
   if (message.result) {
-    page.text = std::move(message.result->text);
-    page.words = std::move(message.result->words);
-    page.status = std::move(message.result->status);
-    page.text_stale = false;
     // The text is part of the saved document: a document saved before it came is out of date.
     changed(s);
-  } else if (page.status == kRecognizing) {
-    // A page read beside the scanner says it on its own; a batch raises no notice per page.
-    page.status = "Text could not be recognized; the scanned page is still ready.";
-  } else {
+  } else if (!said_on_page) {
     cx.notice = notices::recognition_failed(message.result.error());
   }
   return Show::ScanScreen;
+}
+
+Show undo_page_step(ScanSession& s, Context& cx) {
+  const auto selected = s.history.undo(s.pages);
+  if (!selected) return Show::Nothing;
+  return show_step(s, cx, *selected);
+}
+
+Show redo_page_step(ScanSession& s, Context& cx) {
+  const auto selected = s.history.redo(s.pages);
+  if (!selected) return Show::Nothing;
+  return show_step(s, cx, *selected);
 }
 
 Show new_document(ScanSession& s) {
@@ -374,6 +459,8 @@ Show discard_pages(ScanSession& s, Context& cx) {
   if (!s.confirming_discard) return Show::Nothing;
   s.confirming_discard = false;
   s.pages.clear();
+  s.history.clear();
+  s.removal_notice.reset();
   s.selected = 0;
   s.mode = Mode::Capture;
   // An empty document has nothing to lose.

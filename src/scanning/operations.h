@@ -7,6 +7,7 @@
 
 #include "model/event.h"
 #include "model/message.h"
+#include "scanning/page_edit.h"
 #include "scanning/session.h"
 
 namespace pagora::scanning {
@@ -37,11 +38,16 @@ Show previous_page(ScanSession& session);
 Show next_page(ScanSession& session);
 Show move_page_earlier(ScanSession& session);
 Show move_page_later(ScanSession& session);
-Show remove_page(ScanSession& session);
-Show rotate_page(ScanSession& session, Context& cx);
+// Says which page went, with the offer to bring it back.
+Show remove_page(ScanSession& session, Context& cx);
+Show rotate_page(ScanSession& session, Context& cx, Turn turn = Turn::Right);
 Show apply_crop(ScanSession& session, Context& cx);
 Show recognize_text(ScanSession& session, Context& cx);
 Show recognition_finished(ScanSession& session, Context& cx, msg::RecognitionFinished message);
+// Takes the last page operation back, or does again the last one taken back;
+// the page it concerns is shown. Nothing happens when there is none.
+Show undo_page_step(ScanSession& session, Context& cx);
+Show redo_page_step(ScanSession& session, Context& cx);
 
 // Letting the document go: asked first, then done or not.
 Show new_document(ScanSession& session);

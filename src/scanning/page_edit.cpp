@@ -21,7 +21,10 @@ constexpr std::string_view kAfterRotation = "Text recognition needs updating aft
 constexpr std::string_view kAfterCrop = "Text recognition needs updating after cropping.";
 constexpr std::uint32_t kTile = 64;  // pixels per side; 16 KiB of RGBA per tile
 
-std::vector<std::uint8_t> turned_clockwise(const std::uint8_t* in, std::uint32_t width, std::uint32_t height) {
+// A quarter turn: `source(x, y)` is the input pixel's index for output pixel (x, y).
+template <class Source>
+std::vector<std::uint8_t> turned_quarter(const std::uint8_t* in, std::uint32_t width, std::uint32_t height,
+                                         Source source) {
   const std::uint32_t out_width = height;
   const std::uint32_t out_height = width;
   std::vector<std::uint8_t> out(std::size_t{width} * height * 4);
@@ -31,13 +34,34 @@ std::vector<std::uint8_t> turned_clockwise(const std::uint8_t* in, std::uint32_t
       const std::uint32_t x_end = std::min(tx + kTile, out_width);
       for (std::uint32_t y = ty; y < y_end; ++y) {
         std::uint8_t* dst = out.data() + (std::size_t{y} * out_width + tx) * 4;
-        for (std::uint32_t x = tx; x < x_end; ++x, dst += 4) {
-          std::memcpy(dst, in + (std::size_t{height - 1 - x} * width + y) * 4, 4);
-        }
+        for (std::uint32_t x = tx; x < x_end; ++x, dst += 4) std::memcpy(dst, in + source(x, y) * 4, 4);
       }
     }
   }
   return out;
+}
+
+// A half turn reads the pixels in reverse order: no tiles needed.
+std::vector<std::uint8_t> turned_half(const std::uint8_t* in, std::uint32_t width, std::uint32_t height) {
+  const std::size_t count = std::size_t{width} * height;
+  std::vector<std::uint8_t> out(count * 4);
+  for (std::size_t i = 0; i < count; ++i) std::memcpy(out.data() + i * 4, in + (count - 1 - i) * 4, 4);
+  return out;
+}
+
+RgbaImage turned(const std::uint8_t* in, std::uint32_t width, std::uint32_t height, Turn turn) {
+  switch (turn) {
+    case Turn::Right:
+      return {height, width, turned_quarter(in, width, height, [&](std::uint32_t x, std::uint32_t y) {
+                return std::size_t{height - 1 - x} * width + y;
+              })};
+    case Turn::Left:
+      return {height, width, turned_quarter(in, width, height, [&](std::uint32_t x, std::uint32_t y) {
+                return std::size_t{x} * width + (width - 1 - y);
+              })};
+    case Turn::Half: return {width, height, turned_half(in, width, height)};
+  }
+  return {};
 }
 
 // Stores the edited page once its PNG is made; a page whose PNG could not be
@@ -81,11 +105,10 @@ bool is_whole_page(std::span<const std::uint8_t> whole, const ScanPage& page) {
   return whole.size() >= needed;
 }
 
-std::expected<RgbaImage, std::string> rotate_right(ScanPage& page, std::span<const std::uint8_t> whole,
-                                                   const PngEncoder& encode) {
+std::expected<RgbaImage, std::string> rotate(ScanPage& page, std::span<const std::uint8_t> whole, Turn turn,
+                                             const PngEncoder& encode) {
   if (!is_whole_page(whole, page)) return std::unexpected(std::string(kIncompletePixels));
-  RgbaImage turned{page.height, page.width, turned_clockwise(whole.data(), page.width, page.height)};
-  return store(page, std::move(turned), kAfterRotation, encode);
+  return store(page, turned(whole.data(), page.width, page.height, turn), kAfterRotation, encode);
 }
 
 std::expected<CropRect, std::string> crop_rect(const CropSelection& s, std::uint32_t width, std::uint32_t height) {

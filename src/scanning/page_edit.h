@@ -1,5 +1,5 @@
-// Editing one scanned page: a quarter turn clockwise, or a crop to the
-// user's frame. Both re-encode the page as PNG, which gives it a new
+// Editing one scanned page: a quarter turn either way or a half turn, or a
+// crop to the user's frame. Both re-encode the page as PNG, which gives it a new
 // identity, and mark its text stale.
 #pragma once
 
@@ -34,9 +34,17 @@ using PngEncoder = std::function<std::expected<std::vector<std::uint8_t>, std::s
 // the text stale) and answer its whole pixels. On any failure the page is
 // left as it was.
 
-// Output pixel (x, y) takes input pixel (y, height − 1 − x).
-std::expected<RgbaImage, std::string> rotate_right(ScanPage& page, std::span<const std::uint8_t> whole,
-                                                   const PngEncoder& encode = encode_png);
+enum class Turn : std::uint8_t { Right, Left, Half };
+
+// Right: output pixel (x, y) takes input pixel (y, height − 1 − x).
+// Left: output pixel (x, y) takes input pixel (width − 1 − y, x).
+// Half: output pixel (x, y) takes input pixel (width − 1 − x, height − 1 − y).
+std::expected<RgbaImage, std::string> rotate(ScanPage& page, std::span<const std::uint8_t> whole, Turn turn,
+                                             const PngEncoder& encode = encode_png);
+inline std::expected<RgbaImage, std::string> rotate_right(ScanPage& page, std::span<const std::uint8_t> whole,
+                                                          const PngEncoder& encode = encode_png) {
+  return rotate(page, whole, Turn::Right, encode);
+}
 
 // The pixel rectangle a crop selection covers on a width × height page.
 struct CropRect {

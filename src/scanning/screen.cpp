@@ -146,27 +146,12 @@ std::vector<WidgetPtr> capture_mode(const ScanScreenInput& input, const MessageS
 
 // ---- Review mode ----
 
-WidgetPtr page_column(const ScanScreenInput& input, const ScanPage& page, const MessageSender& sender) {
-  const ScanSession& session = input.session;
-  auto col = column(heading(fmt::format("Page {} of {}", session.selected + 1, session.pages.size()), 20), space(6),
-                    secondary(page.height < page.width ? "Landscape page" : "Portrait page"),
-                    secondary(fmt::format("Reading text as {}", page.language)), space(14), body(page.status));
-  if (page.blank) {
-    col->items.push_back(space(6));
-    col->items.push_back(secondary("Blank page"));
-  }
-  const bool has_text = page.text && !is_blank(*page.text);
-  if (page.text) {
-    const std::string preview(ocr::text::first_characters(*page.text, kTextPreviewCharacters));
-    if (!is_blank(preview)) {
-      col->items.push_back(space(12));
-      col->items.push_back(titled_card("Recognized text", nullptr, body(preview)));
-    }
-  }
-  col->items.push_back(space(16));
-  col->items.push_back(heading("Page tools", 16));
-  col->items.push_back(space(8));
-  auto tools = row(action_button("pagora.scan.rotate", "Rotate right", sender, msg::RotatePage{}),
+// The page tools, in an order where the ones always offered come first: a
+// tool that comes or goes after an edit never moves another under the pointer.
+WidgetPtr page_tools(const ScanPage& page, const MessageSender& sender) {
+  auto tools = row(action_button("pagora.scan.rotate-left", "Rotate left", sender, ev::RotatePageLeft{}),
+                   action_button("pagora.scan.rotate", "Rotate right", sender, msg::RotatePage{}),
+                   action_button("pagora.scan.rotate-half", "Rotate 180°", sender, ev::RotatePageHalf{}),
                    action_button("pagora.scan.apply-crop", "Apply crop", sender, msg::ApplyCrop{}));
   if (page.recognizing) {
     tools->items.push_back(busy(secondary("Updating recognized text…"), "Updating recognized text"));
@@ -174,40 +159,96 @@ WidgetPtr page_column(const ScanScreenInput& input, const ScanPage& page, const 
     tools->items.push_back(
         action_button("pagora.scan.recognize", "Update recognized text", sender, msg::RecognizeText{}));
   }
-  if (has_text) {
+  if (page.text && !is_blank(*page.text)) {
     tools->items.push_back(
         action_button("pagora.scan.copy-text", "Copy recognized text", sender, msg::CopyRecognizedText{}));
   }
-  col->items.push_back(std::move(tools));
+  tools->wrap = true;
+  return tools;
+}
+
+// The page card's column: what the page is, its tools, then its text. The
+// tools sit above everything whose height an edit changes (the status, the
+// text), so an edit never moves them.
+WidgetPtr page_column(const ScanScreenInput& input, const ScanPage& page, const MessageSender& sender) {
+  const ScanSession& session = input.session;
+  auto col = column(heading(fmt::format("Page {} of {}", session.selected + 1, session.pages.size()), 20), space(6),
+                    secondary(page.height < page.width ? "Landscape page" : "Portrait page"),
+                    secondary(fmt::format("Reading text as {}", page.language)), space(16), heading("Page tools", 16),
+                    space(8), page_tools(page, sender), space(14), body(page.status));
+  if (page.blank) {
+    col->items.push_back(space(6));
+    col->items.push_back(secondary("Blank page"));
+  }
+  if (page.text) {
+    const std::string preview(ocr::text::first_characters(*page.text, kTextPreviewCharacters));
+    if (!is_blank(preview)) {
+      col->items.push_back(space(12));
+      col->items.push_back(titled_card("Recognized text", nullptr, body(preview)));
+    }
+  }
   return col;
 }
 
+// The page view's box: wide enough for the crop handles on a narrow window
+// (480 px less its margins), low enough to leave the page tools in view.
+constexpr int kEditorWidth = 400;
+constexpr int kEditorHeight = 520;
+
+// A place in a row of buttons that keeps its size whether its button is
+// offered or not, so that the buttons after it never slide into it.
+constexpr int kSlotWidth = 240;
+constexpr int kButtonHeight = 44;
+
+WidgetPtr slot(std::unique_ptr<Button> button) {
+  auto box = button ? container(std::move(button)) : container(space(0));
+  box->fixed_width = kSlotWidth;
+  box->min_height = kButtonHeight;
+  return box;
+}
+
+std::unique_ptr<Button> offered(bool when, std::unique_ptr<Button> button) {
+  return when ? std::move(button) : nullptr;
+}
+
+std::unique_ptr<Button> undo_button(std::string control_id, std::string label, bool enabled, Event event,
+                                    std::optional<EditKey> key, const MessageSender& sender) {
+  auto b = action_button(std::move(control_id), std::move(label), sender, std::move(event));
+  b->enabled = enabled;
+  b->edit_key = key;
+  return b;
+}
+
 WidgetPtr pages_card(const ScanScreenInput& input, const MessageSender& sender) {
-  const std::size_t selected = input.session.selected;
-  const std::size_t count = input.session.pages.size();
+  const ScanSession& session = input.session;
+  const std::size_t selected = session.selected;
+  const std::size_t count = session.pages.size();
   const bool has_previous = selected > 0;
   const bool has_next = selected + 1 < count;
-  auto buttons = row();
-  if (has_previous)
-    buttons->items.push_back(action_button("pagora.scan.previous", "Previous page", sender, msg::PreviousPage{}));
-  if (has_next) buttons->items.push_back(action_button("pagora.scan.next", "Next page", sender, msg::NextPage{}));
-  if (has_previous) {
-    buttons->items.push_back(
-        action_button("pagora.scan.move-earlier", "Move before previous page", sender, msg::MovePageEarlier{}));
-  }
-  if (has_next) {
-    buttons->items.push_back(
-        action_button("pagora.scan.move-later", "Move after next page", sender, msg::MovePageLater{}));
-  }
-  buttons->items.push_back(action_button("pagora.scan.delete-page", "Remove this page", sender, msg::RemovePage{}));
-  const auto blank = static_cast<std::size_t>(std::ranges::count_if(input.session.pages, &ScanPage::blank));
+  auto steps = row(
+      slot(offered(has_previous, action_button("pagora.scan.previous", "Previous page", sender, msg::PreviousPage{}))),
+      slot(offered(has_next, action_button("pagora.scan.next", "Next page", sender, msg::NextPage{}))));
+  steps->wrap = true;
+  auto moves = row(slot(offered(has_previous, action_button("pagora.scan.move-earlier", "Move before previous page",
+                                                            sender, msg::MovePageEarlier{}))),
+                   slot(offered(has_next, action_button("pagora.scan.move-later", "Move after next page", sender,
+                                                        msg::MovePageLater{}))));
+  moves->wrap = true;
+  // Removing keeps a line of its own, under the places of the buttons above.
+  auto removal = row(action_button("pagora.scan.delete-page", "Remove this page", sender, msg::RemovePage{}));
+  const auto blank = static_cast<std::size_t>(std::ranges::count_if(session.pages, &ScanPage::blank));
   if (blank > 0) {
-    buttons->items.push_back(action_button("pagora.scan.remove-blank", fmt::format("Remove blank pages ({})", blank),
+    removal->items.push_back(action_button("pagora.scan.remove-blank", fmt::format("Remove blank pages ({})", blank),
                                            sender, ev::RemoveBlankPages{}));
   }
+  removal->wrap = true;
+  auto history = row(
+      undo_button("pagora.scan.undo", "Undo", session.history.can_undo(), ev::UndoPageStep{}, EditKey::Undo, sender),
+      undo_button("pagora.scan.redo", "Redo", session.history.can_redo(), ev::RedoPageStep{}, EditKey::Redo, sender));
   return titled_card("Pages in this document", nullptr,
                      column(body(fmt::format("Page {} selected · {} {} total", selected + 1, count, pages_word(count))),
-                            space(10), std::move(buttons)));
+                            space(10), std::move(steps), space(8), std::move(moves), space(14), std::move(removal),
+                            space(14), std::move(history)));
 }
 
 std::vector<WidgetPtr> review_mode(const ScanScreenInput& input, const ScanPage& page, const MessageSender& sender) {
@@ -218,9 +259,11 @@ std::vector<WidgetPtr> review_mode(const ScanScreenInput& input, const ScanPage&
         row(capture_under_way(input.session), action_button("pagora.scan.cancel", "Cancel", sender, ev::CancelScan{})));
     items.push_back(space(16));
   }
+  auto save = primary_button("pagora.scan.save-document", "Save document", sender, msg::SaveScannedDocument{});
+  // A page scanned, or a save picker closed: the keyboard is on saving.
+  save->takes_focus = true;
   auto document_row =
-      row(primary_button("pagora.scan.save-document", "Save document", sender, msg::SaveScannedDocument{}),
-          action_button("pagora.scan.again", "Scan another page", sender, msg::ScanAnotherPage{}));
+      row(std::move(save), action_button("pagora.scan.again", "Scan another page", sender, msg::ScanAnotherPage{}));
   if (!input.session.confirming_discard) document_row->items.push_back(new_document_button(sender));
   document_row->wrap = true;
   items.push_back(std::move(document_row));
@@ -233,9 +276,11 @@ std::vector<WidgetPtr> review_mode(const ScanScreenInput& input, const ScanPage&
   editor->width = page.picture.width;
   editor->height = page.picture.height;
   editor->cell = input.session.crop;
+  // A box of one size whatever the page's shape: turning or cropping a page,
+  // or showing another one, moves nothing on the screen.
   auto editor_box = container(std::move(editor));
-  editor_box->min_width = 280;
-  editor_box->min_height = 360;
+  editor_box->fixed_width = kEditorWidth;
+  editor_box->min_height = kEditorHeight;
   auto card_box = container(plain_card(page_column(input, page, sender)));
   card_box->min_width = 280;
   auto page_row = row(std::move(editor_box), std::move(card_box));
@@ -262,6 +307,13 @@ WidgetPtr scan_screen(const ScanScreenInput& input, const MessageSender& sender)
              space(20));
   if (input.notice) {
     col->items.push_back(screens::notice_banner(*input.notice));
+    // A removal's notice offers to bring the page back; in review the page
+    // tools' Undo answers the key.
+    if (input.session.removal_notice == input.notice && input.session.history.can_undo()) {
+      col->items.push_back(space(8));
+      col->items.push_back(row(undo_button("pagora.scan.undo-remove", "Undo", true, ev::UndoPageStep{},
+                                           page ? std::nullopt : std::optional(EditKey::Undo), sender)));
+    }
     col->items.push_back(space(14));
   }
   if (input.session.confirming_discard && !input.session.pages.empty()) {

@@ -18,6 +18,7 @@
 #include "model/scan_page.h"
 #include "model/snapshot.h"
 #include "os_actions/printing.h"
+#include "scanning/history.h"
 #include "scanning/recognition_queue.h"
 #include "scanning/recognizer.h"
 #include "scanning/settings.h"
@@ -79,6 +80,10 @@ struct ScanSession {
   SettingCells settings;
   vimo_ui::LocalState<vimo_ui::CropSelection> crop = vimo_ui::local_state(vimo_ui::CropSelection{});
   WholePixels whole;
+  // The page operations that can be taken back, and the notice of a removal
+  // that offers to take it back while it is the notice shown.
+  PageHistory history;
+  std::optional<Notice> removal_notice;
   std::shared_ptr<RecognitionQueue> recognition = std::make_shared<RecognitionQueue>();
 
   std::optional<vimo_ui::OneshotReceiver<vimo_ui::PickAnswer>> pending_save_pick;

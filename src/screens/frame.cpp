@@ -58,7 +58,10 @@ WidgetPtr app_header(std::string subtitle) {
   auto buttons =
       container(row(plain_button("pagora.add", "Add printer"), plain_button("pagora.print", "Print a document")));
   buttons->fixed_width = 300;
-  return row(std::move(title_block), std::move(buttons));
+  // In a narrow window the buttons go under the title.
+  auto header = row(std::move(title_block), std::move(buttons));
+  header->wrap = true;
+  return header;
 }
 
 WidgetPtr notice_banner(const Notice& notice) {

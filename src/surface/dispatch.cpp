@@ -208,7 +208,7 @@ void dispatch_message(Pagora& app, Message message) {
           [&](NextPage) { user_scan(app, scanning::next_page(app.scan)); },
           [&](MovePageEarlier) { user_scan(app, scanning::move_page_earlier(app.scan)); },
           [&](MovePageLater) { user_scan(app, scanning::move_page_later(app.scan)); },
-          [&](RemovePage) { user_scan(app, scanning::remove_page(app.scan)); },
+          [&](RemovePage) { user_scan(app, scanning::remove_page(app.scan, scan)); },
           [&](RotatePage) { user_scan(app, scanning::rotate_page(app.scan, scan)); },
           [&](ApplyCrop) { user_scan(app, scanning::apply_crop(app.scan, scan)); },
           [&](RecognizeText) { user_scan(app, scanning::recognize_text(app.scan, scan)); },
@@ -255,6 +255,22 @@ void dispatch(Pagora& app, Event event) {
                    user_scan(app, scanning::discard_pages(app.scan, cx));
                  },
                  [&](ev::KeepPages) { user_scan(app, scanning::keep_pages(app.scan)); },
+                 [&](ev::RotatePageLeft) {
+                   auto cx = scan_context(app);
+                   user_scan(app, scanning::rotate_page(app.scan, cx, scanning::Turn::Left));
+                 },
+                 [&](ev::RotatePageHalf) {
+                   auto cx = scan_context(app);
+                   user_scan(app, scanning::rotate_page(app.scan, cx, scanning::Turn::Half));
+                 },
+                 [&](ev::UndoPageStep) {
+                   auto cx = scan_context(app);
+                   user_scan(app, scanning::undo_page_step(app.scan, cx));
+                 },
+                 [&](ev::RedoPageStep) {
+                   auto cx = scan_context(app);
+                   user_scan(app, scanning::redo_page_step(app.scan, cx));
+                 },
                  [&](ev::QuitRequested) { quit_requested(app); },
                  [&](ev::QuitSave) { quit_save(app); },
                  [&](ev::QuitDiscard) {

@@ -2,10 +2,12 @@
 // reordering, removing, rotating, cropping, recognising and copying, with
 // fakes for the service, the workers, the recogniser and the clipboard.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <unordered_set>
 
 #include "fixtures/fixtures.h"
 #include "pages.h"
@@ -688,6 +690,328 @@ TEST_F(SaveFlow, AFailedSaveLeavesTheDocumentReviewableAndUnsaved) {
   send(msg::ShowDashboard{});
   send(msg::ShowScan{});
   EXPECT_EQ(app->scan.pages.size(), 2u);
+}
+
+// ---- Undo and redo ----
+
+// What a document is, page by page: each page's file (by identity), its
+// text and whether that is stale, and the selection.
+struct DocumentState {
+  std::vector<const void*> files;
+  std::vector<std::optional<std::string>> texts;
+  std::vector<bool> stale;
+  std::size_t selected = 0;
+  friend bool operator==(const DocumentState&, const DocumentState&) = default;
+};
+
+struct UndoFlow : SaveFlow {
+  DocumentState state() const {
+    DocumentState out;
+    for (const auto& p : app->scan.pages) {
+      out.files.push_back(p.encoded.get());
+      out.texts.push_back(p.text);
+      out.stale.push_back(p.text_stale);
+    }
+    out.selected = app->scan.selected;
+    return out;
+  }
+  bool enabled(std::string_view id) const {
+    const auto found = vimo_ui::testing::buttons_with_id(*app->view, id);
+    return found.size() == 1 && found[0]->enabled;
+  }
+};
+
+// Every page operation, taken back and done again, from the second of four
+// pages (the last one blank): the document comes back exactly, the same
+// files (no page re-made) with their texts, and the page concerned selected.
+TEST_F(UndoFlow, EveryPageOperationIsTakenBackAndDoneAgainExactly) {
+  struct Case {
+    const char* what;
+    Event event;
+  };
+  const std::vector<Case> cases = {
+      {"rotate right", msg::RotatePage{}},
+      {"rotate left", ev::RotatePageLeft{}},
+      {"rotate 180", ev::RotatePageHalf{}},
+      {"crop", msg::ApplyCrop{}},
+      {"move earlier", msg::MovePageEarlier{}},
+      {"move later", msg::MovePageLater{}},
+      {"remove", msg::RemovePage{}},
+      {"remove blank pages", ev::RemoveBlankPages{}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    send(ev::NewDocument{});
+    send(ev::DiscardPages{});
+    add_tagged(3);
+    ScanPage blank = traced_page(4, 3, 9);
+    blank.blank = true;
+    add_pages({blank});
+    send(msg::PreviousPage{});
+    send(msg::PreviousPage{});
+    EXPECT_FALSE(enabled("pagora.scan.undo"));
+    EXPECT_FALSE(enabled("pagora.scan.redo"));
+    app->scan.crop->set(CropSelection{0.2, 0.2, 0.8, 0.8});
+    const DocumentState before = state();
+
+    send(c.event);
+    const DocumentState after = state();
+    ASSERT_NE(after, before);
+    EXPECT_TRUE(enabled("pagora.scan.undo"));
+    send(msg::NextPage{});  // the user moves on before undoing
+
+    send(ev::UndoPageStep{});
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(app->scan.current_page()->encoded.get(), before.files[before.selected]);
+    EXPECT_TRUE(shows("Page 2 of 4"));
+    EXPECT_TRUE(enabled("pagora.scan.redo"));
+    EXPECT_TRUE(app->scan.unsaved());
+
+    send(ev::RedoPageStep{});
+    EXPECT_EQ(state(), after);
+    EXPECT_FALSE(enabled("pagora.scan.redo"));
+    send(ev::UndoPageStep{});
+    EXPECT_EQ(state(), before);
+    // A new operation leaves nothing to redo.
+    send(msg::MovePageLater{});
+    EXPECT_FALSE(enabled("pagora.scan.redo"));
+    const vimo_ui::Widget* view = app->view.get();
+    send(ev::RedoPageStep{});
+    EXPECT_EQ(app->view.get(), view);  // nothing to redo: not even a redraw
+  }
+}
+
+// Twenty turns and crops back and twenty forward: each step holds the pages
+// it concerns as they were, sharing their files and pictures.
+TEST_F(UndoFlow, TwentyStepsShareThePagesBuffers) {
+  add_tagged(2);
+  std::vector<std::pair<const void*, const void*>> versions;  // file, picture
+  const auto version = [&] {
+    const ScanPage& p = app->scan.pages[app->scan.selected];
+    return std::pair<const void*, const void*>{p.encoded.get(), p.picture.rgba.get()};
+  };
+  versions.push_back(version());
+  for (int i = 0; i < 20; ++i) {
+    if (i % 2 == 0) {
+      send(msg::RotatePage{});
+    } else {
+      app->scan.crop->set(CropSelection{0, 0, 1, 0.9});
+      send(msg::ApplyCrop{});
+    }
+    versions.push_back(version());
+  }
+  for (int i = 19; i >= 0; --i) {
+    send(ev::UndoPageStep{});
+    EXPECT_EQ(version(), versions[static_cast<std::size_t>(i)]) << i;
+  }
+  EXPECT_FALSE(enabled("pagora.scan.undo"));
+  EXPECT_EQ(app->scan.pages[1].text, "page 1");
+  for (int i = 1; i <= 20; ++i) {
+    send(ev::RedoPageStep{});
+    EXPECT_EQ(version(), versions[static_cast<std::size_t>(i)]) << i;
+  }
+  // The oldest steps go past the limit; the newest stay.
+  for (std::size_t i = 0; i < scanning::kUndoSteps + 5; ++i) send(msg::RotatePage{});
+  std::size_t undone = 0;
+  while (app->scan.history.can_undo()) {
+    send(ev::UndoPageStep{});
+    ++undone;
+  }
+  EXPECT_EQ(undone, scanning::kUndoSteps);
+}
+
+// Twenty pages, each turned and cropped twenty times over: what the program
+// holds beyond the page versions it keeps (in the list and for undo) stays
+// under a tenth of them. Steps that copied pages' buffers would hold many
+// times more. The heap is read from the C library, which sanitizers replace.
+TEST_F(UndoFlow, TwentyPagesOfEditsHoldLittleMoreThanTheirPageVersions) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator does not report to the C library";
+#else
+  const auto heap = [] {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+  };
+  const std::size_t start = heap();
+  for (int i = 0; i < 20; ++i) add_pages({traced_page(300, 420, static_cast<std::uint8_t>(i))});
+  for (std::size_t page = 0; page < 20; ++page) {
+    app->scan.selected = page;
+    for (int step = 0; step < 20; ++step) {
+      if (step % 2 == 0) {
+        send(msg::RotatePage{});
+      } else {
+        app->scan.crop->set(CropSelection{0.01, 0.01, 0.99, 0.99});
+        send(msg::ApplyCrop{});
+      }
+    }
+  }
+  const std::size_t grown = heap() - start;
+  // Every buffer of every page version kept, each counted once.
+  std::unordered_set<const void*> seen;
+  std::size_t versions = 0;
+  const auto count = [&](const SharedBytes& b) {
+    if (b && seen.insert(b.get()).second) versions += b->size();
+  };
+  const auto count_page = [&](ScanPage& p) {
+    count(p.encoded);
+    count(p.picture.rgba);
+  };
+  for (auto& p : app->scan.pages) count_page(p);
+  app->scan.history.for_each_page(count_page);
+  count(app->scan.whole.rgba);
+  std::printf("20 pages, 400 edits, %zu steps kept: heap grew %.2f MiB for %.2f MiB of page versions (%.1f %%)\n",
+              scanning::kUndoSteps, static_cast<double>(grown) / (1 << 20), static_cast<double>(versions) / (1 << 20),
+              100.0 * static_cast<double>(grown) / static_cast<double>(versions));
+  EXPECT_LE(static_cast<double>(grown), 1.10 * static_cast<double>(versions));
+#endif
+}
+
+// Text read from a page belongs to that page's file: it lands on the page
+// holding it, in the list or held for undo, and never on another.
+TEST_F(UndoFlow, RecognisedTextFollowsItsPageThroughUndoAndRedo) {
+  add_tagged(2);
+  send(msg::PreviousPage{});
+  const auto answer = [&](std::vector<std::string> text) {
+    rig.recognizer->answer = words(std::move(text));
+    ASSERT_TRUE(rig.workers->run(service::kRecognizeWorker));
+    settle();
+  };
+
+  // A result after the edit: undo brings the old text back, redo the new one.
+  send(msg::RotatePage{});
+  send(msg::RecognizeText{});
+  answer({"turned"});
+  EXPECT_EQ(app->scan.pages[0].text, "turned");
+  send(ev::UndoPageStep{});
+  EXPECT_EQ(app->scan.pages[0].text, "page 0");
+  EXPECT_FALSE(app->scan.pages[0].text_stale);
+  send(ev::RedoPageStep{});
+  EXPECT_EQ(app->scan.pages[0].text, "turned");
+  EXPECT_FALSE(app->scan.pages[0].text_stale);
+  EXPECT_TRUE(shows("turned"));
+
+  // A result arriving after the page was turned again belongs to the page
+  // as it was: the turned page stays stale, and undo brings that text.
+  send(msg::RotatePage{});
+  send(msg::RecognizeText{});
+  send(msg::RotatePage{});
+  answer({"late"});
+  EXPECT_FALSE(app->scan.pages[0].text);
+  EXPECT_TRUE(app->scan.pages[0].text_stale);
+  EXPECT_FALSE(app->scan.pages[0].recognizing);
+  send(ev::UndoPageStep{});
+  EXPECT_EQ(app->scan.pages[0].text, "late");
+  EXPECT_FALSE(app->scan.pages[0].recognizing);
+  EXPECT_EQ(app->scan.pages[1].text, "page 1");
+
+  // A result for a removed page lands on it only once it is back; a page
+  // moved meanwhile gets its own text at its new place.
+  send(msg::RotatePage{});
+  send(msg::RecognizeText{});
+  const auto reading = app->scan.pages[0].encoded;
+  send(msg::RemovePage{});
+  answer({"removed"});
+  ASSERT_EQ(app->scan.pages.size(), 1u);
+  EXPECT_EQ(app->scan.pages[0].text, "page 1");
+  send(ev::UndoPageStep{});
+  EXPECT_EQ(app->scan.pages[0].encoded, reading);
+  EXPECT_EQ(app->scan.pages[0].text, "removed");
+
+  send(msg::RotatePage{});
+  send(msg::RecognizeText{});
+  send(msg::MovePageLater{});
+  answer({"moved"});
+  EXPECT_EQ(app->scan.pages[1].text, "moved");
+  EXPECT_EQ(app->scan.pages[0].text, "page 1");
+  send(ev::UndoPageStep{});
+  EXPECT_EQ(app->scan.pages[0].text, "moved");
+  EXPECT_EQ(app->scan.pages[1].text, "page 1");
+}
+
+// A page still being read when it comes back says so, and is not read twice.
+TEST_F(UndoFlow, APageComingBackWhileItIsReadStillWaitsForItsText) {
+  add_tagged(1);
+  send(msg::RotatePage{});
+  send(msg::RecognizeText{});
+  send(msg::RotatePage{});
+  send(ev::UndoPageStep{});
+  EXPECT_TRUE(app->scan.pages[0].recognizing);
+  EXPECT_TRUE(shows("Updating recognized text…"));
+  send(msg::RecognizeText{});
+  EXPECT_EQ(rig.workers->started.size(), 1u);
+  rig.recognizer->answer = words({"back"});
+  ASSERT_TRUE(rig.workers->run(service::kRecognizeWorker));
+  settle();
+  EXPECT_EQ(app->scan.pages[0].text, "back");
+  EXPECT_FALSE(app->scan.pages[0].recognizing);
+}
+
+TEST_F(UndoFlow, ARemovalSaysWhichPageWentAndOffersToBringItBack) {
+  add_tagged(3);
+  send(msg::RemovePage{});
+  EXPECT_EQ(app->notice, (Notice{"Page 3 removed", "Undo brings it back where it was.", true}));
+  EXPECT_TRUE(shows("Page 3 removed"));
+  ASSERT_TRUE(vimo_ui::testing::press(*app->view, "pagora.scan.undo-remove"));
+  settle();
+  EXPECT_EQ(order(), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(app->scan.selected, 2u);
+  EXPECT_FALSE(app->notice);
+  EXPECT_TRUE(vimo_ui::testing::buttons_with_id(*app->view, "pagora.scan.undo-remove").empty());
+
+  // Any other change takes the offer away with the notice.
+  send(msg::RemovePage{});
+  send(msg::RotatePage{});
+  EXPECT_TRUE(vimo_ui::testing::buttons_with_id(*app->view, "pagora.scan.undo-remove").empty());
+
+  // The last page removed leaves the capture settings, where the notice
+  // still brings it back.
+  send(ev::NewDocument{});
+  send(ev::DiscardPages{});
+  add_tagged(1);
+  send(msg::RemovePage{});
+  EXPECT_FALSE(app->scan.current_page());
+  EXPECT_TRUE(shows("Page 1 removed"));
+  ASSERT_TRUE(vimo_ui::testing::press(*app->view, "pagora.scan.undo-remove"));
+  settle();
+  EXPECT_TRUE(shows("Page 1 of 1"));
+  EXPECT_EQ(order(), (std::vector<int>{0}));
+}
+
+// A new document starts with nothing to take back; pages scanned after a
+// step leave it in place.
+TEST_F(UndoFlow, StepsSurviveNewScansButNotANewDocument) {
+  add_tagged(2);
+  send(msg::PreviousPage{});
+  send(msg::RemovePage{});
+  add_tagged(1);  // joins at the end
+  send(ev::UndoPageStep{});
+  EXPECT_EQ(order(), (std::vector<int>{0, 1, 0}));
+  EXPECT_EQ(app->scan.selected, 0u);
+  send(ev::NewDocument{});
+  send(ev::DiscardPages{});
+  add_tagged(1);
+  EXPECT_FALSE(app->scan.history.can_undo());
+  EXPECT_FALSE(app->scan.history.can_redo());
+}
+
+// A saved document taken back is unsaved, and the save had the pages as they were.
+TEST_F(UndoFlow, UndoAfterASaveMakesTheDocumentUnsaved) {
+  add_tagged(2);
+  send(msg::RotatePage{});
+  send(msg::SaveScannedDocument{});
+  pick(dir / "Trip.pdf");
+  ASSERT_TRUE(app->notice && app->notice->success);
+  EXPECT_FALSE(app->scan.unsaved());
+  const auto saved = read(dir / "Trip.pdf");
+  send(ev::UndoPageStep{});
+  EXPECT_TRUE(app->scan.unsaved());
+  EXPECT_EQ(read(dir / "Trip.pdf"), saved);
+  EXPECT_EQ(app->scan.pages[1].text, "page 1");
+  send(ev::RedoPageStep{});
+  EXPECT_TRUE(app->scan.unsaved());
+  send(msg::SaveScannedDocument{});
+  pick(dir / "Trip.pdf");
+  EXPECT_FALSE(app->scan.unsaved());
 }
 
 }  // namespace

@@ -36,6 +36,10 @@ std::string describe(const Event& e) {
   if (std::holds_alternative<ev::NewDocument>(e)) return "NewDocument";
   if (std::holds_alternative<ev::DiscardPages>(e)) return "DiscardPages";
   if (std::holds_alternative<ev::KeepPages>(e)) return "KeepPages";
+  if (std::holds_alternative<ev::RotatePageLeft>(e)) return "RotatePageLeft";
+  if (std::holds_alternative<ev::RotatePageHalf>(e)) return "RotatePageHalf";
+  if (std::holds_alternative<ev::UndoPageStep>(e)) return "UndoPageStep";
+  if (std::holds_alternative<ev::RedoPageStep>(e)) return "RedoPageStep";
   const auto* m = std::get_if<Message>(&e);
   if (!m) return "other event";
   std::string out = kinds.at(m->index());
@@ -220,17 +224,21 @@ TEST(ReviewMode, ReadsTopToBottomWithThePageInTheCropEditor) {
   std::size_t wrapping = 0;
   for (const Row* r : rows) wrapping += r->wrap;
   // The editor and the page card flow in a narrow window, and so do the
-  // document's three buttons.
-  EXPECT_EQ(wrapping, 2u);
+  // document's three buttons, the page tools and the three rows of the
+  // page list.
+  EXPECT_EQ(wrapping, 6u);
   EXPECT_TRUE(find_all<ToggleGroup>(*screen).empty());
   EXPECT_EQ(
       s.press_all(*screen),
       (std::vector<std::string>{
           "Pagora -> ShowDashboard", "Save document -> SaveScannedDocument", "Scan another page -> ScanAnotherPage",
-          "New document -> NewDocument", "Rotate right -> RotatePage", "Apply crop -> ApplyCrop",
-          "Copy recognized text -> CopyRecognizedText", "Previous page -> PreviousPage", "Next page -> NextPage",
-          "Move before previous page -> MovePageEarlier", "Move after next page -> MovePageLater",
-          "Remove this page -> RemovePage", "Export this page -> SaveScannedPage", "Back to Pagora -> ShowDashboard"}));
+          "New document -> NewDocument", "Rotate left -> RotatePageLeft", "Rotate right -> RotatePage",
+          "Rotate 180° -> RotatePageHalf", "Apply crop -> ApplyCrop", "Copy recognized text -> CopyRecognizedText",
+          "Previous page -> PreviousPage", "Next page -> NextPage", "Move before previous page -> MovePageEarlier",
+          "Move after next page -> MovePageLater", "Remove this page -> RemovePage",
+          // Nothing to take back or do again yet: both stay in place, not pressable.
+          "Undo -> nothing", "Redo -> nothing", "Export this page -> SaveScannedPage",
+          "Back to Pagora -> ShowDashboard"}));
 }
 
 TEST(ReviewMode, PageListButtonsFollowThePosition) {
@@ -268,6 +276,14 @@ TEST(ReviewMode, PageListButtonsFollowThePosition) {
       }
     }
     EXPECT_EQ(ids, c.ids) << c.counter;
+    // Each of the four steps keeps a place of one size whether offered or
+    // not, so "Remove this page" never slides up into one of them.
+    std::vector<int> places;
+    for (const Container* box : find_all<Container>(*screen)) {
+      if (box->min_height == 44) places.push_back(box->fixed_width.value_or(0));
+    }
+    EXPECT_EQ(places, (std::vector<int>(4, places.empty() ? 0 : places[0]))) << c.counter;
+    EXPECT_GT(places.at(0), 0) << c.counter;
   }
 }
 

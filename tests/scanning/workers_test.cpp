@@ -114,6 +114,58 @@ TEST(PageEdit, TheEditedPageIsItsNewFileAndPicture) {
   EXPECT_EQ(large.picture.height, 600u);
 }
 
+// Each turn against the pixel rule it states, on a page that crosses the
+// tiles the quarter turns walk in; every turn marks the text stale alike.
+TEST(PageEdit, EveryTurnMovesEachPixelWhereItsRuleSays) {
+  constexpr std::uint32_t w = 130, h = 70;
+  const auto whole = traced_pixels(w, h, 4);
+  struct Case {
+    scanning::Turn turn;
+    std::uint32_t out_w, out_h;
+    // The input pixel that output pixel (x, y) takes.
+    std::pair<std::uint32_t, std::uint32_t> (*source)(std::uint32_t, std::uint32_t);
+  };
+  const Case cases[] = {
+      {scanning::Turn::Right, h, w,
+       [](std::uint32_t x, std::uint32_t y) {
+         return std::pair{y, h - 1 - x};
+       }},
+      {scanning::Turn::Left, h, w,
+       [](std::uint32_t x, std::uint32_t y) {
+         return std::pair{w - 1 - y, x};
+       }},
+      {scanning::Turn::Half, w, h,
+       [](std::uint32_t x, std::uint32_t y) {
+         return std::pair{w - 1 - x, h - 1 - y};
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.turn));
+    ScanPage page = traced_page(w, h, 4);
+    const auto turned = scanning::rotate(page, whole, c.turn);
+    ASSERT_TRUE(turned) << turned.error();
+    ASSERT_EQ(turned->width, c.out_w);
+    ASSERT_EQ(turned->height, c.out_h);
+    EXPECT_EQ(page.width, c.out_w);
+    EXPECT_EQ(page.height, c.out_h);
+    for (std::uint32_t y = 0; y < c.out_h; ++y) {
+      for (std::uint32_t x = 0; x < c.out_w; ++x) {
+        const auto [sx, sy] = c.source(x, y);
+        const std::uint8_t* got = turned->pixels.data() + (std::size_t{y} * c.out_w + x) * 4;
+        ASSERT_EQ((Rgba{got[0], got[1], got[2], got[3]}),
+                  (Rgba{static_cast<std::uint8_t>(sx), static_cast<std::uint8_t>(sy), 4, 255}))
+            << x << "," << y;
+      }
+    }
+    const auto decoded = scanning::decode_rgba(*page.encoded);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->pixels, turned->pixels);
+    EXPECT_FALSE(page.text);
+    EXPECT_TRUE(page.text_stale);
+    EXPECT_EQ(page.status, "Text recognition needs updating after rotation.");
+  }
+}
+
 // Unlike a half-edited page (turned pixels, the old file), a page whose new
 // file could not be made stays whole as it was.
 TEST(PageEdit, AFailedEncodeLeavesThePageAsItWas) {

@@ -164,19 +164,38 @@ TEST(ControlIds, EveryScreenOffersExactlyTheIdsOfTheVocabulary) {
       {"scan, review first",
        scan(page, 0, 2),
        {"pagora.back B perform", "pagora.scan.save-document B perform", "pagora.scan.again B perform",
-        "pagora.scan.new B perform", "pagora.scan.rotate B perform", "pagora.scan.apply-crop B perform",
-        "pagora.scan.copy-text B perform", "pagora.scan.next B perform", "pagora.scan.move-later B perform",
-        "pagora.scan.delete-page B perform", "pagora.scan.save-page B perform", "pagora.scan.done B perform"}});
+        "pagora.scan.new B perform", "pagora.scan.rotate-left B perform", "pagora.scan.rotate B perform",
+        "pagora.scan.rotate-half B perform", "pagora.scan.apply-crop B perform", "pagora.scan.undo B perform",
+        "pagora.scan.redo B perform", "pagora.scan.copy-text B perform", "pagora.scan.next B perform",
+        "pagora.scan.move-later B perform", "pagora.scan.delete-page B perform", "pagora.scan.save-page B perform",
+        "pagora.scan.done B perform"}});
   // The second, its text out of date: nothing later, nothing to copy.
   table.push_back(
       {"scan, review second stale",
        scan(stale, 1, 2),
        {"pagora.back B perform", "pagora.scan.save-document B perform", "pagora.scan.again B perform",
-        "pagora.scan.new B perform", "pagora.scan.rotate B perform", "pagora.scan.apply-crop B perform",
-        "pagora.scan.recognize B perform", "pagora.scan.previous B perform", "pagora.scan.move-earlier B perform",
-        "pagora.scan.delete-page B perform", "pagora.scan.save-page B perform", "pagora.scan.done B perform"}});
+        "pagora.scan.new B perform", "pagora.scan.rotate-left B perform", "pagora.scan.rotate B perform",
+        "pagora.scan.rotate-half B perform", "pagora.scan.apply-crop B perform", "pagora.scan.undo B perform",
+        "pagora.scan.redo B perform", "pagora.scan.recognize B perform", "pagora.scan.previous B perform",
+        "pagora.scan.move-earlier B perform", "pagora.scan.delete-page B perform", "pagora.scan.save-page B perform",
+        "pagora.scan.done B perform"}});
   // Pages held behind the capture settings stay reachable, and letting them
   // go is asked first.
+  {
+    // The last page removed: the notice offers to bring it back.
+    scanning::ScanSession session;
+    session.scanner = "scanner0";
+    session.history.record({.changed = {}, .removed = {{0, *page}}, .selected_before = 0, .selected_after = 0});
+    const std::optional<Notice> removed = Notice{"Page 1 removed", "Undo brings it back where it was.", true};
+    session.removal_notice = removed;
+    table.push_back(
+        {"scan, capture after a removal",
+         scanning::scan_screen({.snapshot = full, .session = session, .notice = removed}, sender),
+         {"pagora.back B perform", "pagora.scan.undo-remove B perform", "pagora.scan.device B perform",
+          "pagora.scan.resolution.select S navigate", "pagora.scan.color.select S navigate",
+          "pagora.scan.source.select S navigate", "pagora.scan.language.select S navigate",
+          "pagora.scan.blank-pages.select S navigate", "pagora.scan.cancel B perform", "pagora.scan.start B perform"}});
+  }
   table.push_back(
       {"scan, capture with pages, asking",
        scan(no_page, 0, 2, /*asking=*/true),
@@ -197,9 +216,10 @@ TEST(ControlIds, EveryScreenOffersExactlyTheIdsOfTheVocabulary) {
       {"scan, review with a blank page",
        scan(page, 0, 1, false, [](scanning::ScanSession& s) { s.pages[0].blank = true; }),
        {"pagora.back B perform", "pagora.scan.save-document B perform", "pagora.scan.again B perform",
-        "pagora.scan.new B perform", "pagora.scan.rotate B perform", "pagora.scan.apply-crop B perform",
-        "pagora.scan.copy-text B perform", "pagora.scan.delete-page B perform", "pagora.scan.remove-blank B perform",
-        "pagora.scan.save-page B perform", "pagora.scan.done B perform"}});
+        "pagora.scan.new B perform", "pagora.scan.rotate-left B perform", "pagora.scan.rotate B perform",
+        "pagora.scan.rotate-half B perform", "pagora.scan.apply-crop B perform", "pagora.scan.undo B perform",
+        "pagora.scan.redo B perform", "pagora.scan.copy-text B perform", "pagora.scan.delete-page B perform",
+        "pagora.scan.remove-blank B perform", "pagora.scan.save-page B perform", "pagora.scan.done B perform"}});
   table.push_back({"quit",
                    screens::quit_screen(2, sender),
                    {"pagora.quit.save B perform", "pagora.quit.discard B perform", "pagora.quit.cancel B perform"}});
@@ -256,6 +276,11 @@ TEST(ControlIds, EveryScreenOffersExactlyTheIdsOfTheVocabulary) {
                                             "pagora.quit.cancel",
                                             "pagora.scan.again",
                                             "pagora.scan.rotate",
+                                            "pagora.scan.rotate-left",
+                                            "pagora.scan.rotate-half",
+                                            "pagora.scan.undo",
+                                            "pagora.scan.redo",
+                                            "pagora.scan.undo-remove",
                                             "pagora.scan.apply-crop",
                                             "pagora.scan.recognize",
                                             "pagora.scan.copy-text",

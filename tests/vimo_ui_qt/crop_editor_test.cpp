@@ -253,7 +253,8 @@ TEST(CropEditor, EightHandlesEachTakeHoldOfTheirOwnEdges) {
   }
 }
 
-TEST(CropEditor, ArrowKeysNudgeThePartInHandAndTabWalksTheParts) {
+// One Tab stop: Space and Shift+Space walk the parts, Tab leaves at once.
+TEST(CropEditor, ArrowKeysNudgeThePartInHandSpaceWalksThePartsAndTabLeaves) {
   Editor e;
   ASSERT_NE(e.view, nullptr);
   e.cell->set(CropSelection{0.2, 0.2, 0.8, 0.8});
@@ -266,30 +267,31 @@ TEST(CropEditor, ArrowKeysNudgeThePartInHandAndTabWalksTheParts) {
   send_key(e.view, Qt::Key_Up, Qt::ShiftModifier);
   expect_near(e.cell->get(), {0.21, 0.1, 0.81, 0.7}, "Shift: a larger step");
 
-  // Tab: the eight handles in turn, then out of the editor.
+  // Space: the eight handles in turn, then the body again.
   std::vector<CropPart> visited;
-  for (int i = 0; i < 8; ++i) {
-    send_key(e.view, Qt::Key_Tab);
+  for (int i = 0; i < 9; ++i) {
+    send_key(e.view, Qt::Key_Space);
     visited.push_back(e.view->active_part());
   }
-  EXPECT_EQ(visited,
-            (std::vector<CropPart>{CropPart::TopLeft, CropPart::Top, CropPart::TopRight, CropPart::Right,
-                                   CropPart::BottomRight, CropPart::Bottom, CropPart::BottomLeft, CropPart::Left}));
+  EXPECT_EQ(visited, (std::vector<CropPart>{CropPart::TopLeft, CropPart::Top, CropPart::TopRight, CropPart::Right,
+                                            CropPart::BottomRight, CropPart::Bottom, CropPart::BottomLeft,
+                                            CropPart::Left, CropPart::Body}));
   EXPECT_TRUE(e.view->hasFocus());
+  send_key(e.view, Qt::Key_Space, Qt::ShiftModifier);
+  ASSERT_EQ(e.view->active_part(), CropPart::Left);
   send_key(e.view, Qt::Key_Left, Qt::ShiftModifier);
   expect_near(e.cell->get(), {0.11, 0.1, 0.81, 0.7}, "the left handle moves only the left edge");
   send_key(e.view, Qt::Key_Down);
   expect_near(e.cell->get(), {0.11, 0.1, 0.81, 0.7}, "the left handle ignores up and down");
-  send_key(e.view, Qt::Key_Backtab, Qt::ShiftModifier);
-  EXPECT_EQ(e.view->active_part(), CropPart::BottomLeft);
   send_key(e.view, Qt::Key_Tab);
-  send_key(e.view, Qt::Key_Tab);
-  EXPECT_FALSE(e.view->hasFocus()) << "Tab after the last handle leaves the editor";
+  EXPECT_FALSE(e.view->hasFocus()) << "Tab leaves the editor whatever part is in hand";
   EXPECT_EQ(QApplication::focusWidget(), e.renderer.widget_for_control("next"));
 
-  // Nudging the right handle into the left one stops at the minimum.
+  // Back with Shift+Tab: the whole frame in hand again.
   e.view->setFocus(Qt::BacktabFocusReason);
-  ASSERT_EQ(e.view->active_part(), CropPart::Left);
+  ASSERT_EQ(e.view->active_part(), CropPart::Body);
+  // Nudging the left handle into the right one stops at the minimum.
+  send_key(e.view, Qt::Key_Space, Qt::ShiftModifier);
   for (int i = 0; i < 20; ++i) send_key(e.view, Qt::Key_Right, Qt::ShiftModifier);
   EXPECT_GE(e.cell->get().right - e.cell->get().left, qt::min_crop_fraction);
 }

@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "contrast.h"
 #include "gallery.h"
 #include "screen_window.h"
 #include "vimo_ui/qt/host.h"
+#include "vimo_ui/qt/style.h"
+#include "vimo_ui/qt/views.h"
 #include "vimo_ui/widgets.h"
 
 namespace {
@@ -127,6 +130,146 @@ TEST(Keyboard, TabFollowsReadingOrderAfterRebuildsWithNoInvisibleStops) {
   screen.show(*tree);
   EXPECT_EQ(tab_chain(button_of(screen, "top")),
             (std::vector<std::string>{"Top", "New", "Both sides", "End", "Outside"}));
+}
+
+// The label of the widget that has the focus, button or segment.
+std::string focused_label() {
+  auto* b = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+  return b ? b->text().toStdString() : std::string("(none)");
+}
+
+TEST(Keyboard, ASegmentedControlIsOneStopOnItsChosenSegment) {
+  ActiveScreen screen;
+  Presses p;
+  auto cell = local_state<std::uint32_t>(2);
+  auto group = std::make_unique<ToggleGroup>();
+  group->control_id = "colour";
+  group->labels = {"Color", "Grayscale", "Text"};
+  group->cell = cell;
+  auto tree = column(p.make(ButtonKind::Action, "a", "A"), std::move(group), p.make(ButtonKind::Action, "b", "B"));
+  screen.show(*tree);
+
+  QAbstractButton* a = button_of(screen, "a");
+  QAbstractButton* b = button_of(screen, "b");
+  a->setFocus();
+  QTest::keyClick(a, Qt::Key_Tab);
+  EXPECT_EQ(focused_label(), "Text") << "Tab lands on the chosen segment, not the first";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), b) << "one Tab leaves the control";
+  QTest::keyClick(b, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(focused_label(), "Text");
+
+  // The arrow keys choose another segment; Tab still leaves from there.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+  EXPECT_EQ(focused_label(), "Grayscale");
+  EXPECT_EQ(cell->get(), 1u);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), a);
+  QTest::keyClick(a, Qt::Key_Tab);
+  EXPECT_EQ(focused_label(), "Grayscale");
+}
+
+// Ctrl+Z and Ctrl+Shift+Z press the one button that answers them, and not
+// while it has nothing to do.
+TEST(Keyboard, EditingKeysPressTheirButtonWhileItIsEnabled) {
+  ActiveScreen screen;
+  Presses p;
+  const auto make = [&](bool can_undo) {
+    auto undo = p.make(ButtonKind::Action, "undo", "Undo");
+    undo->edit_key = EditKey::Undo;
+    undo->enabled = can_undo;
+    auto redo = p.make(ButtonKind::Action, "redo", "Redo");
+    redo->edit_key = EditKey::Redo;
+    return column(std::move(undo), std::move(redo), p.make(ButtonKind::Action, "other", "Other"));
+  };
+  auto tree = make(true);
+  screen.show(*tree);
+  button_of(screen, "other")->setFocus();
+  QTest::keyClick(screen.window.get(), Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClick(screen.window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(p.count["undo"], 1);
+  EXPECT_EQ(p.count["redo"], 1);
+  auto disabled = make(false);
+  screen.show(*disabled);
+  QTest::keyClick(screen.window.get(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(p.count["undo"], 1);
+  EXPECT_EQ(p.count["other"], 0);
+}
+
+// The focus ring of every button look, in both schemes, measured on the
+// pixels: the ones focus changes must differ from what they were by 3:1 or
+// more, and be enough of them to trace the button's outline.
+TEST(Keyboard, EveryButtonLookShowsItsFocusAtThreeToOne) {
+  using vimo_ui::qt::ToolkitButton;
+  struct Case {
+    const char* what;
+    ToolkitButton::Look look;
+    bool checked;
+  };
+  const Case cases[] = {{"action", ToolkitButton::Look::Action, false},
+                        {"primary", ToolkitButton::Look::Emphasised, false},
+                        {"plain", ToolkitButton::Look::Plain, false},
+                        {"segment", ToolkitButton::Look::Segment, false},
+                        {"chosen segment", ToolkitButton::Look::Segment, true}};
+  for (const auto scheme : {vimo_ui::qt::ColorScheme::Light, vimo_ui::qt::ColorScheme::Dark}) {
+    vimo_ui::qt::set_color_scheme(scheme);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (scheme == vimo_ui::qt::ColorScheme::Dark ? " dark" : " light"));
+      ActiveScreen screen;
+      auto* button = new ToolkitButton(c.look, screen.window.get());
+      button->setText(QStringLiteral("Save document"));
+      button->setChecked(c.checked);
+      button->setGeometry(20, 20, 160, 44);
+      auto* other = new ToolkitButton(ToolkitButton::Look::Action, screen.window.get());
+      other->setGeometry(20, 100, 160, 44);
+      button->show();
+      other->show();
+      other->setFocus();
+      QCoreApplication::processEvents();
+      const QImage before = screen.window->grab(QRect(10, 10, 180, 64)).toImage();
+      button->setFocus();
+      QCoreApplication::processEvents();
+      ASSERT_TRUE(button->hasFocus());
+      const QImage after = screen.window->grab(QRect(10, 10, 180, 64)).toImage();
+      int strong = 0;
+      for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+          if (contrast::ratio(before.pixelColor(x, y), after.pixelColor(x, y)) >= 3.0) ++strong;
+        }
+      }
+      // A 2 px ring round a 160 x 44 button: some 400 pixels at 3:1 or
+      // more, edges softened by antialiasing left out.
+      EXPECT_GE(strong, 380);
+    }
+  }
+  vimo_ui::qt::set_color_scheme(vimo_ui::qt::ColorScheme::Light);
+}
+
+// The button that had the focus went with its page (the dashboard's, left
+// when the file picker answered): the new page's control that takes the
+// focus gets it, not whatever Qt passed it on to. A focus the user has on
+// the page is left where it is.
+TEST(Keyboard, ANewPageFocusesTheButtonThatTakesItWhenNothingHasFocus) {
+  ActiveScreen screen;
+  Presses p;
+  auto first = column(p.make(ButtonKind::Action, "choose", "Choose a file"));
+  screen.show(*first);
+  button_of(screen, "choose")->setFocus();
+  const auto page = [&](bool with_other) {
+    auto print = p.make(ButtonKind::Emphasised, "print", "Print");
+    print->takes_focus = true;
+    auto col = column(p.make(ButtonKind::Action, "cancel", "Cancel"), std::move(print));
+    if (with_other) col->items.push_back(p.make(ButtonKind::Action, "choose", "Choose a file"));
+    return col;
+  };
+  auto second = page(false);
+  screen.show(*second);
+  EXPECT_TRUE(button_of(screen, "print")->hasFocus()) << focused_label();
+
+  button_of(screen, "cancel")->setFocus();
+  auto again = page(false);
+  screen.show(*again);
+  EXPECT_TRUE(button_of(screen, "cancel")->hasFocus()) << "the user's focus stays";
 }
 
 TEST(Keyboard, FocusLeavesAButtonThatBecameAnotherOne) {

@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QSignalBlocker>
 
 #include "vimo_ui/qt/binding.h"
@@ -105,6 +107,9 @@ struct ButtonBinding {
     const bool keyed =
         b.button_kind == ButtonKind::Icon && b.icon && (*b.icon == IconRole::Back || *b.icon == IconRole::Refresh);
     n.key_role = keyed ? b.icon : std::nullopt;
+    n.edit_key = b.edit_key;
+    n.takes_focus = b.takes_focus;
+    if (n.button->isEnabled() != b.enabled) n.button->setEnabled(b.enabled);
   }
 };
 
@@ -299,10 +304,47 @@ struct ToggleBinding {
   }
 };
 
+// A segmented control is one Tab stop: arriving by Tab, from either side,
+// lands on its chosen segment, and Tab or Shift+Tab on any segment leaves
+// the control. The arrow keys move between segments, as in any exclusive
+// button group.
+class SegmentKeys : public QObject {
+ public:
+  explicit SegmentKeys(QButtonGroup* group) : QObject(group), group_(group) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* segment = qobject_cast<QAbstractButton*>(watched);
+    const QList<QAbstractButton*> segments = group_->buttons();
+    if (!segment || segments.isEmpty()) return false;
+    if (event->type() == QEvent::FocusIn) {
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      QAbstractButton* chosen = group_->checkedButton();
+      if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && chosen && chosen != segment &&
+          chosen->isVisible() && chosen->isEnabled()) {
+        chosen->setFocus(reason);
+      }
+    } else if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+      const bool backward =
+          key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+      // Tab goes on from the control's far end, as if the focus were there.
+      if (forward) segments.back()->setFocus(Qt::OtherFocusReason);
+      if (backward) segments.front()->setFocus(Qt::OtherFocusReason);
+    }
+    return false;
+  }
+
+ private:
+  QButtonGroup* group_;
+};
+
 struct ToggleGroupBinding {
   using Data = ToggleGroup;
   struct Mounted : Node {
     QButtonGroup* group = nullptr;
+    SegmentKeys* keys = nullptr;
     std::vector<std::string> labels;
     LocalState<std::uint32_t> cell;
     Seen seen;
@@ -328,6 +370,7 @@ struct ToggleGroupBinding {
     l->setSpacing(0);
     n.group = new QButtonGroup(box);
     n.group->setExclusive(true);
+    n.keys = new SegmentKeys(n.group);
     Mounted* m = &n;
     QObject::connect(n.group, &QButtonGroup::idClicked, box, [m, &input](int id) {
       if (!m->cell || id < 0) return;
@@ -362,6 +405,7 @@ struct ToggleGroupBinding {
                        : i == count - 1 ? Segment::Last
                                         : Segment::Middle);
         n.group->addButton(b, i);
+        b->installEventFilter(n.keys);
         l->addWidget(b);
       }
       n.labels = g.labels;

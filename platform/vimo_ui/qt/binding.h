@@ -65,6 +65,10 @@ struct Node {
   QString identity;
   // The window key family that presses this icon button (Back, Refresh).
   std::optional<IconRole> key_role;
+  // The editing key that presses this button (Undo, Redo).
+  std::optional<EditKey> edit_key;
+  // A button that takes the focus when nothing in the window has it.
+  bool takes_focus = false;
   // A control whose label the screen already shows as text beside it or as
   // its card's title; the label is then its accessible name only.
   bool captioned_by_screen = false;

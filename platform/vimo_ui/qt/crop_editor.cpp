@@ -254,6 +254,15 @@ void CropEditorView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Right: dx = step; break;
     case Qt::Key_Up: dy = -step; break;
     case Qt::Key_Down: dy = step; break;
+    case Qt::Key_Space: {
+      // The body, then the eight handles, round again.
+      const int count = static_cast<int>(handles.size()) + 1;
+      const int turn = event->modifiers() & Qt::ShiftModifier ? count - 1 : 1;
+      active_ = static_cast<CropPart>((static_cast<int>(active_) + turn) % count);
+      update();
+      event->accept();
+      return;
+    }
     default: ImageView::keyPressEvent(event); return;
   }
   if (!image_.isNull()) change(moved_selection(selection_, active_, dx, dy));
@@ -261,23 +270,10 @@ void CropEditorView::keyPressEvent(QKeyEvent* event) {
 }
 
 void CropEditorView::focusInEvent(QFocusEvent* event) {
-  // Arriving backwards starts at the last part, as Shift+Tab expects.
-  if (event->reason() == Qt::TabFocusReason) active_ = CropPart::Body;
-  if (event->reason() == Qt::BacktabFocusReason) active_ = handles.back();
+  // Arriving by Tab, from either side, starts with the whole frame in hand.
+  if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) active_ = CropPart::Body;
   ImageView::focusInEvent(event);
   update();
-}
-
-bool CropEditorView::focusNextPrevChild(bool next) {
-  const int index = static_cast<int>(active_);
-  const int last = static_cast<int>(handles.size());
-  // Tab walks the body and the eight handles, then leaves the editor.
-  if (next ? index < last : index > 0) {
-    active_ = static_cast<CropPart>(index + (next ? 1 : -1));
-    update();
-    return true;
-  }
-  return ImageView::focusNextPrevChild(next);
 }
 
 }  // namespace vimo_ui::qt

@@ -1,8 +1,8 @@
 // The crop editor: a page with a crop frame over it. The frame has eight
 // handles (corners and edge middles) and a body; the user drags a handle to
 // move its edges or the body to move the whole frame, or moves the part in
-// hand with the arrow keys (Shift: larger steps), Tab and Shift+Tab taking
-// the next or previous part before focus leaves the editor. Every change is
+// hand with the arrow keys (Shift: larger steps), Space and Shift+Space
+// taking the next or previous part. The editor is one Tab stop. Every change is
 // passed on at once, while dragging too, and no change makes the frame
 // narrower or lower than min_crop_fraction of the page: a frame the program
 // would refuse to crop cannot be made here.
@@ -21,7 +21,7 @@ namespace vimo_ui::qt {
 // The smallest width and height of a frame, as a fraction of the page.
 constexpr double min_crop_fraction = 0.05;
 
-// What a drag or a key moves, in the order Tab visits them.
+// What a drag or a key moves, in the order Space visits them.
 enum class CropPart : std::uint8_t { Body, TopLeft, Top, TopRight, Right, BottomRight, Bottom, BottomLeft, Left };
 
 // A frame kept on the page, ordered and at least min_crop_fraction wide and
@@ -60,7 +60,6 @@ class CropEditorView : public ImageView {
   void mouseReleaseEvent(QMouseEvent*) override;
   void keyPressEvent(QKeyEvent*) override;
   void focusInEvent(QFocusEvent*) override;
-  bool focusNextPrevChild(bool next) override;
 
  private:
   QRectF frame_rect() const;

@@ -4,8 +4,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLayout>
 #include <QMimeDatabase>
+#include <QScreen>
 #include <QStringList>
+
+#include "vimo_ui/qt/parts.h"
 
 namespace vimo_ui::qt {
 
@@ -24,6 +28,19 @@ QString name_filter(const FileFilter& filter) {
   }
   if (patterns.isEmpty()) patterns.push_back(QStringLiteral("*"));
   return QString::fromStdString(filter.name) + QStringLiteral(" (") + patterns.join(' ') + QStringLiteral(")");
+}
+
+// Never larger than the screen it opens on, frame included: on a narrow
+// screen the dialog's lists get narrower instead of running off its edge.
+void fit_to_screen(QFileDialog* dialog, const QWidget* parent) {
+  const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QSize room = screen->availableGeometry().size() - typical_frame;
+  if (room.isEmpty()) return;
+  if (dialog->layout()) dialog->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+  dialog->setMinimumSize(dialog->minimumSizeHint().boundedTo(room));
+  dialog->setMaximumSize(room);
+  dialog->resize(dialog->sizeHint().boundedTo(room));
 }
 
 }  // namespace
@@ -55,6 +72,7 @@ QFileDialog* open_file_dialog(const PickRequest& request, QWidget* parent, std::
       done(PickAnswer{PickAnswer::Cancelled{}});
     }
   });
+  fit_to_screen(dialog, parent);
   dialog->open();
   return dialog;
 }

@@ -33,6 +33,7 @@
 #include "vimo_ui/qt/automation_client.h"
 #include "vimo_ui/qt/color_scheme.h"
 #include "vimo_ui/qt/host.h"
+#include "vimo_ui/qt/parts.h"
 #include "vimo_ui/qt/style.h"
 
 namespace vimo_ui::launch {
@@ -276,11 +277,13 @@ QIcon application_icon(const QString& app_id) {
 }
 
 // The design's size is in logical pixels; with a scale factor (or a small
-// screen) it could ask for more than the screen has.
+// screen) it could ask for more than the screen has. The size is the
+// window's inside: room is left for the window manager's frame (its title
+// bar and borders), which is not known before the window is shown.
 QSize fit_to_screen(QSize wanted) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return wanted;
-  const QSize room = screen->availableGeometry().size();
+  const QSize room = screen->availableGeometry().size() - qt::typical_frame;
   if (room.isEmpty()) return wanted;
   return wanted.boundedTo(room);
 }

@@ -6,6 +6,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QSize>
 #include <QString>
 
 #include "vimo_ui/widgets.h"
@@ -15,6 +16,11 @@ namespace vimo_ui::qt {
 constexpr int row_spacing = 12;
 constexpr int card_padding = 20;
 constexpr int field_max_width = 360;
+// The narrowest and lowest window every page is made to work in.
+constexpr int min_window_width = 480;
+constexpr int min_window_height = 360;
+// Room for a window manager's frame around a window: borders and a title bar.
+constexpr QSize typical_frame(16, 48);
 
 inline QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 

@@ -143,6 +143,13 @@ Renderer::Renderer(QWidget* frame, std::function<void()> on_input)
         if (on_input_) on_input_();
       }) {
   if (!frame_->layout()) bare_column(frame_);
+  if (frame_->isWindow()) {
+    // The window's size is the user's: a page whose content needs more room
+    // than the window has scrolls or wraps inside it, and a rebuild never
+    // makes the window grow. Every page fits the narrowest window allowed.
+    frame_->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    frame_->setMinimumSize(min_window_width, min_window_height);
+  }
   scroll_ = std::make_unique<PageScroll>(frame_);
   keys_ = std::make_unique<WindowKeys>(frame_, [this] { return root_.get(); });
   if (const QString map = qEnvironmentVariable("VIMO_UI_CONTROL_MAP"); !map.isEmpty()) {
@@ -189,6 +196,7 @@ void Renderer::render(const Widget& root) {
   QPointer<QWidget> focused = QApplication::focusWidget();
   if (focused && !frame_->isAncestorOf(focused)) focused = nullptr;
   const auto focused_was = root_ ? WindowKeys::focus_identity(*root_, focused) : std::nullopt;
+  const bool had_focus = focused;
 
   if (root_ && reusable(*root_, effective_kind(root), root)) {
     update(*root_, root);
@@ -197,10 +205,11 @@ void Renderer::render(const Widget& root) {
     root_ = create(root, frame_);
     frame_->layout()->addWidget(root_->widget);
   }
-  settle_window(new_page, focused, focused_was);
+  settle_window(new_page, focused, focused_was, had_focus && !focused);
 }
 
-void Renderer::settle_window(bool new_page, const QWidget* focused, const std::optional<QString>& focused_was) {
+void Renderer::settle_window(bool new_page, const QWidget* focused, const std::optional<QString>& focused_was,
+                             bool focus_lost) {
   caption_controls(*root_, {});
   if (stats_.created > 0 || stats_.dropped > 0) WindowKeys::order_tabs(*root_);
   // A button that now does something else (Cancel became Confirm cancel,
@@ -208,6 +217,7 @@ void Renderer::settle_window(bool new_page, const QWidget* focused, const std::o
   // for the first one.
   if (focused_was && focused && focused->hasFocus() && WindowKeys::focus_identity(*root_, focused) != focused_was)
     const_cast<QWidget*>(focused)->clearFocus();
+  WindowKeys::focus_default(*root_, frame_->window(), focus_lost);
   scroll_->track(main_scroll_area(*root_), new_page);
   if (control_map_) control_map_->schedule();
 }
@@ -394,11 +404,13 @@ void Renderer::place_children(Node& n) {
     }
     if (trailing) n.box->addStretch(1);
   }
-  // Pictures in a box of a set size are scaled down into it rather than stretch it.
+  // Pictures in a box of a set size are scaled down into it rather than stretch
+  // it: a page of another shape then moves nothing around it.
   if (n.kind == Kind::Container) {
     const int limit = n.box_height > 0 ? n.box_height : QWIDGETSIZE_MAX;
     for (std::size_t i = first; i < n.children.size(); ++i)
-      if (n.children[i]->kind == Kind::Image && n.children[i]->widget->maximumHeight() != limit) {
+      if ((n.children[i]->kind == Kind::Image || n.children[i]->kind == Kind::ImageCropEditor) &&
+          n.children[i]->widget->maximumHeight() != limit) {
         n.children[i]->widget->setMaximumHeight(limit);
         n.children[i]->widget->updateGeometry();
       }

@@ -65,7 +65,8 @@ class Renderer {
   void place_children(Node& node);
   void drop(std::unique_ptr<Node> node);
   // What every render ends with, over the whole mounted tree.
-  void settle_window(bool new_page, const QWidget* focused, const std::optional<QString>& focused_was);
+  // `focus_lost`: the widget that had the focus went in this render.
+  void settle_window(bool new_page, const QWidget* focused, const std::optional<QString>& focused_was, bool focus_lost);
 
   QWidget* frame_;
   std::function<void()> on_input_;

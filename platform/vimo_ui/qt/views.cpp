@@ -208,9 +208,18 @@ void ToolkitButton::paintEvent(QPaintEvent*) {
   painter.setBrush(fill);
   painter.drawPath(shape);
   if (hasFocus()) {
-    painter.setPen(QPen(look_ == Look::Emphasised ? c.accent_focus : c.accent, 2));
+    // A ring that stands out from what it covers: on an accent fill (the
+    // primary button, a chosen segment) it is drawn inside the edge in the
+    // caption's colour; elsewhere it is the focus blue, darker than the
+    // accent by day and lighter by night, on the button's edge.
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(shape);
+    if (look_ == Look::Emphasised || on) {
+      painter.setPen(QPen(c.on_accent, 2));
+      painter.drawRoundedRect(r.adjusted(3.5, 3.5, -3.5, -3.5), radius - 3, radius - 3);
+    } else {
+      painter.setPen(QPen(c.accent_focus, 2));
+      painter.drawPath(shape);
+    }
   }
 
   const QFontMetrics fm(font());

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QKeySequence>
 #include <QShortcut>
 
@@ -13,10 +14,22 @@ namespace vimo_ui::qt {
 
 namespace {
 
-void find_keyed(const Node& n, IconRole role, std::vector<QAbstractButton*>& out) {
-  if (n.key_role == role && n.widget->isVisible() && n.widget->isEnabled())
+template <class Matches>
+void find_keyed(const Node& n, const Matches& matches, std::vector<QAbstractButton*>& out) {
+  if (matches(n) && n.widget->isVisible() && n.widget->isEnabled())
     if (auto* b = qobject_cast<QAbstractButton*>(n.widget)) out.push_back(b);
-  for (const auto& c : n.children) find_keyed(*c, role, out);
+  for (const auto& c : n.children) find_keyed(*c, matches, out);
+}
+
+// Two candidates would make the key a guess.
+template <class Matches>
+bool press_one(const Node* root, const Matches& matches) {
+  if (!root) return false;
+  std::vector<QAbstractButton*> found;
+  find_keyed(*root, matches, found);
+  if (found.size() != 1) return false;
+  found.front()->click();
+  return true;
 }
 
 // A control's stops: itself or the parts of it that take focus, in its own
@@ -61,23 +74,51 @@ WindowKeys::WindowKeys(QWidget* window, std::function<const Node*()> root) : roo
   bind(QKeySequence(Qt::ALT | Qt::Key_Left), IconRole::Back);
   bind(QKeySequence(Qt::Key_F5), IconRole::Refresh);
   bind(QKeySequence(Qt::CTRL | Qt::Key_R), IconRole::Refresh);
+  auto bind_edit = [&](const QKeySequence& keys, EditKey key) {
+    auto* shortcut = new QShortcut(keys, window);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, key] { press(key); });
+  };
+  bind_edit(QKeySequence(Qt::CTRL | Qt::Key_Z), EditKey::Undo);
+  bind_edit(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), EditKey::Redo);
 }
 
 bool WindowKeys::press(IconRole role) const {
-  const Node* root = root_ ? root_() : nullptr;
-  if (!root) return false;
-  std::vector<QAbstractButton*> found;
-  find_keyed(*root, role, found);
-  // Two candidates would make the key a guess.
-  if (found.size() != 1) return false;
-  found.front()->click();
-  return true;
+  return press_one(root_ ? root_() : nullptr, [role](const Node& n) { return n.key_role == role; });
+}
+
+bool WindowKeys::press(EditKey key) const {
+  return press_one(root_ ? root_() : nullptr, [key](const Node& n) { return n.edit_key == key; });
 }
 
 void WindowKeys::order_tabs(const Node& root) {
   std::vector<QWidget*> stops;
   collect_stops(root, stops);
   for (std::size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
+}
+
+namespace {
+
+// Widgets made in this render are shown a moment later: only a widget
+// hidden on purpose is passed over.
+bool shown_or_about_to_be(const QWidget* w) {
+  return !(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide));
+}
+
+QWidget* first_taking_focus(const Node& n) {
+  if (n.takes_focus && shown_or_about_to_be(n.widget) && n.widget->isEnabled()) return n.widget;
+  for (const auto& c : n.children)
+    if (QWidget* found = first_taking_focus(*c)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
+void WindowKeys::focus_default(const Node& root, QWidget* window, bool lost) {
+  if (!window->isActiveWindow()) return;
+  const QWidget* focus = QApplication::focusWidget();
+  if (!lost && focus && window->isAncestorOf(focus)) return;
+  if (QWidget* next = first_taking_focus(root)) next->setFocus(Qt::OtherFocusReason);
 }
 
 std::optional<QString> WindowKeys::focus_identity(const Node& root, const QWidget* focus) {
