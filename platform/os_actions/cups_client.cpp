@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -340,17 +341,64 @@ Result<std::vector<ListedQueue>> list_queues(std::chrono::milliseconds timeout) 
 
 // The history shows the 50 most recent finished jobs and the queue at most
 // 24 jobs, active ones first: no screen reads further back than 50 finished
-// jobs, so older ones are never asked for (the service keeps up to 500).
-constexpr int kFinishedJobsAsked = 50;
+// jobs, so older ones are never asked for in full (the service keeps up to 500).
+constexpr std::size_t kFinishedJobsAsked = 50;
 
-// One Get-Jobs request's jobs with what decides their order.
-Done collect_jobs(http_t* http, const char* which, std::optional<int> limit,
-                  std::vector<std::pair<order::JobFacts, PrintJob>>& out) {
+// Which jobs one Get-Jobs request asks for: a `which-jobs` group, or the
+// jobs of the given ids (the service refuses "which-jobs" beside ids).
+struct JobSelection {
+  const char* which = nullptr;
+  std::vector<int> ids;
+};
+
+ipp_t* get_jobs_request(const JobSelection& selection) {
   ipp_t* req = new_request(IPP_OP_GET_JOBS);
   ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
-  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, which);
-  ippAddBoolean(req, IPP_TAG_OPERATION, "my-jobs", 0);
-  if (limit) ippAddInteger(req, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", *limit);
+  if (selection.which) ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, selection.which);
+  if (selection.ids.empty()) {
+    ippAddBoolean(req, IPP_TAG_OPERATION, "my-jobs", 0);
+  } else {
+    // Jobs named by id are anyone's already: "my-jobs" is refused beside them.
+    ippAddIntegers(req, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-ids", static_cast<int>(selection.ids.size()),
+                   selection.ids.data());
+  }
+  return req;
+}
+
+std::optional<std::int64_t> time_of(const Attributes& a, const char* name) {
+  const auto t = integer(a, name);
+  return t && *t > 0 ? std::optional<std::int64_t>(*t) : std::nullopt;
+}
+
+// The ids of the most recent finished jobs. The service orders finished
+// jobs by completion time and then by ascending id, so a limit of its own
+// would keep the oldest of the jobs that finished in one second (a batch
+// cancelled at once): every finished job's id and times are asked for (a
+// small answer even for the service's 500 jobs) and the newest chosen here.
+Result<std::vector<int>> newest_finished_ids(http_t* http) {
+  ipp_t* req = get_jobs_request({.which = "completed", .ids = {}});
+  static const char* const wanted[] = {"job-id", "job-state", "time-at-creation", "time-at-completed"};
+  ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", static_cast<int>(std::size(wanted)),
+                nullptr, wanted);
+  auto resp = send(http, req, "/", "list finished jobs", true);
+  if (!resp) return std::unexpected(resp.error());
+  std::vector<order::JobFacts> facts;
+  for (const Attributes& a : groups(resp->get(), IPP_TAG_JOB)) {
+    const auto id = integer(a, "job-id");
+    if (!id) continue;
+    facts.push_back({.id = *id,
+                     .state = ipp::job_state(integer(a, "job-state").value_or(0)),
+                     .priority = 50,
+                     .created = time_of(a, "time-at-creation"),
+                     .completed = time_of(a, "time-at-completed")});
+  }
+  return order::newest_finished(std::move(facts), kFinishedJobsAsked);
+}
+
+// One Get-Jobs request's jobs with what decides their order.
+Done collect_jobs(http_t* http, const JobSelection& selection, std::vector<std::pair<order::JobFacts, PrintJob>>& out,
+                  bool not_found_is_empty = true) {
+  ipp_t* req = get_jobs_request(selection);
   static const char* const wanted[] = {"job-id",
                                        "job-name",
                                        "job-originating-user-name",
@@ -367,14 +415,10 @@ Done collect_jobs(http_t* http, const char* which, std::optional<int> limit,
                                        "job-impressions-completed"};
   ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", static_cast<int>(std::size(wanted)),
                 nullptr, wanted);
-  auto resp = send(http, req, "/", "list jobs", true);
+  auto resp = send(http, req, "/", "list jobs", not_found_is_empty);
   if (!resp) return std::unexpected(resp.error());
 
   const std::time_t now = std::time(nullptr);
-  const auto time_of = [](const Attributes& a, const char* name) -> std::optional<std::int64_t> {
-    const auto t = integer(a, name);
-    return t && *t > 0 ? std::optional<std::int64_t>(*t) : std::nullopt;
-  };
   for (const Attributes& a : groups(resp->get(), IPP_TAG_JOB)) {
     const auto id = integer(a, "job-id");
     if (!id) continue;
@@ -409,12 +453,26 @@ Result<std::vector<PrintJob>> list_jobs(std::chrono::milliseconds timeout) {
   auto http = connect_service(timeout);
   if (!http) return std::unexpected(http.error());
   std::vector<std::pair<order::JobFacts, PrintJob>> found;
-  if (auto done = collect_jobs(http->get(), "not-completed", std::nullopt, found); !done)
+  if (auto done = collect_jobs(http->get(), {.which = "not-completed", .ids = {}}, found); !done)
     return std::unexpected(done.error());
-  if (auto done = collect_jobs(http->get(), "completed", kFinishedJobsAsked, found); !done)
-    return std::unexpected(done.error());
-  // A job that finished between the two requests is in both: the later
-  // answer is the newer.
+  // The service answers "not found" for the whole request when one of the
+  // ids was removed from its history meanwhile: the choice is made again.
+  constexpr int kAttempts = 3;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    auto finished = newest_finished_ids(http->get());
+    if (!finished) return std::unexpected(finished.error());
+    if (finished->empty()) break;
+    std::vector<std::pair<order::JobFacts, PrintJob>> newest;
+    auto done = collect_jobs(http->get(), {.which = nullptr, .ids = std::move(*finished)}, newest,
+                             /*not_found_is_empty=*/attempt == kAttempts);
+    if (done) {
+      std::move(newest.begin(), newest.end(), std::back_inserter(found));
+      break;
+    }
+    if (cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) return std::unexpected(done.error());
+  }
+  // A job that finished between the requests is in both: the later answer
+  // is the newer.
   std::map<int, std::size_t> last;
   for (std::size_t i = 0; i < found.size(); ++i) last[found[i].first.id] = i;
   std::vector<std::pair<order::JobFacts, PrintJob>> unique;
