@@ -81,6 +81,8 @@ void describe_button(const Button& b, json& j) {
   j["height"] = b.height;
   j["execution"] = std::string(execution_name(b.execution));
   j["sends_message"] = b.has_action();
+  // Only a disabled button says so, so descriptions of the rest stay as they were.
+  if (!b.enabled) j["enabled"] = false;
 }
 
 void describe_text(const Text& t, json& j) {

@@ -66,7 +66,7 @@ std::vector<Widget*> Card::children_mut() {
 }
 
 bool Button::press() const {
-  if (!action) return false;
+  if (!action || !enabled) return false;
   action();
   return true;
 }
@@ -79,6 +79,7 @@ std::vector<ControlAction> Button::control_actions() const {
 vimo_actions::InvokeResult Button::perform_control_action(std::string_view id, std::string_view) {
   if (id != control_id || control_id.empty()) return {};
   // Like a click on it, an invocation of a button without message changes nothing.
+  if (!enabled) return vimo_actions::InvokeResult::failed("the control is disabled");
   return press() ? vimo_actions::InvokeResult::handled()
                  : vimo_actions::InvokeResult::failed("the control has no action");
 }
@@ -86,6 +87,7 @@ vimo_actions::InvokeResult Button::perform_control_action(std::string_view id, s
 vimo_actions::InvokeResult Button::perform_semantic_action(std::string_view action) {
   const auto key = key_action(action);
   if (!key || (*key != "Enter" && *key != "Return" && *key != "Space")) return {};
+  if (!enabled) return vimo_actions::InvokeResult::failed("the control is disabled");
   return press() ? vimo_actions::InvokeResult::handled()
                  : vimo_actions::InvokeResult::failed("the control has no action");
 }
@@ -132,6 +134,20 @@ vimo_actions::InvokeResult Dropdown::perform_semantic_action(std::string_view ac
   }
   choose(options[target].value);
   return vimo_actions::InvokeResult::handled();
+}
+
+double settle_in_range(double typed, double minimum, double maximum, double step) {
+  if (std::isnan(typed)) return minimum;
+  double v = std::clamp(typed, minimum, maximum);
+  // Steps count from the minimum; nearbyint rounds halves to even in the
+  // default rounding mode.
+  if (step > 0 && std::isfinite(step))
+    v = std::clamp(minimum + std::nearbyint((v - minimum) / step) * step, minimum, maximum);
+  return v;
+}
+
+double NumberInput::settled_value(double typed) const {
+  return settle ? settle(typed) : settle_in_range(typed, minimum, maximum, step);
 }
 
 vimo_actions::InvokeResult NumberInput::perform_semantic_action(std::string_view action) {

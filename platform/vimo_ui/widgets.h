@@ -119,9 +119,11 @@ class Button : public Builtin<Kind::Button> {
   vimo_actions::ExecutionKind execution = vimo_actions::ExecutionKind::Perform;
   // A cloned sender and a copy of one message; empty for a button without message.
   std::function<void()> action;
+  // A disabled button is shown greyed and pressing it does nothing.
+  bool enabled = true;
 
   bool has_action() const { return static_cast<bool>(action); }
-  // Runs the action; false for a button without one.
+  // Runs the action; false for a button without one or a disabled one.
   bool press() const;
   std::vector<ControlAction> control_actions() const override;
   vimo_actions::InvokeResult perform_control_action(std::string_view control_id,
@@ -197,10 +199,22 @@ class NumberInput : public Builtin<Kind::NumberInput> {
   double minimum = 0;
   double maximum = 1e9;
   double step = 1;
+  // What the field shows once the user leaves it (or presses Enter), from
+  // the number its text reads as (not a number when it reads as none), so
+  // that the field ends up showing the value the program will use. Empty:
+  // settle_in_range.
+  std::function<double(double)> settle;
 
+  // The value `typed` settles on, by `settle` or the default rule.
+  double settled_value(double typed) const;
   // Up and Down add or take one step within the range, Home and End go to its ends.
   vimo_actions::InvokeResult perform_semantic_action(std::string_view action) override;
 };
+
+// A number field's default settling: limited to minimum..maximum and rounded
+// to a whole number of steps from the minimum, halves to even; not a number
+// gives the minimum.
+double settle_in_range(double typed, double minimum, double maximum, double step);
 
 class Toggle : public Builtin<Kind::Toggle> {
  public:

@@ -99,6 +99,8 @@ void print_document(PrintSession& s, Context& cx) {
   s.preview = PreviewUnavailable{};
   s.pending_preview.reset();
   const std::uint16_t copies = round_copies(s.copies->get());
+  // The field shows what is sent, whether or not it was left before Print.
+  s.copies->set(copies);
   const bool two_sided = s.two_sided->get();
   service::start_operation(
       cx.workers, service::kPrintDocumentWorker,

@@ -4,6 +4,7 @@
 #include "printing/screen.h"
 
 #include "model/text.h"
+#include "printing/operations.h"
 #include "screens/screens.h"
 
 namespace pagora::print {
@@ -56,12 +57,14 @@ WidgetPtr options_card(const PrintScreenInput& input) {
   copies->minimum = 1;
   copies->maximum = 99;
   copies->step = 1;
+  // The field settles on the number the job will carry.
+  copies->settle = [](double typed) { return static_cast<double>(round_copies(typed)); };
   auto two_sided = std::make_unique<Toggle>();
   two_sided->id = "pagora.print.two-sided";
   two_sided->label = "Print on both sides";
   two_sided->cell = input.session.two_sided;
   return titled_card("Printing options", nullptr,
-                     column(row(body("Copies"), flex_space(), std::move(copies)), space(18),
+                     column(row(body("Copies"), flex_space(), std::move(copies), secondary("1–99")), space(18),
                             row(body("Print on both sides"), flex_space(), std::move(two_sided))));
 }
 

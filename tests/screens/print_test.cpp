@@ -170,8 +170,14 @@ TEST(PrintScreen, OptionsAreBoundToTheRootsCells) {
   EXPECT_EQ(s.copies->get(), 4.0);
   EXPECT_TRUE(s.two_sided->get());
   const auto options = vimo_ui::testing::texts(*find_all<vimo_ui::Card>(*screen).at(1));
-  EXPECT_EQ(options, (std::vector<std::string>{"Printing options", "Copies", "Number of copies", "Print on both sides",
-                                               "Print on both sides"}));
+  EXPECT_EQ(options, (std::vector<std::string>{"Printing options", "Copies", "Number of copies", "1–99",
+                                               "Print on both sides", "Print on both sides"}));
+  // The field settles on the number the job carries.
+  EXPECT_EQ(copies[0]->settled_value(100), 99);
+  EXPECT_EQ(copies[0]->settled_value(0), 1);
+  EXPECT_EQ(copies[0]->settled_value(2.5), 2);
+  EXPECT_EQ(copies[0]->settled_value(3.5), 4);
+  EXPECT_EQ(copies[0]->settled_value(std::nan("")), 1);
 }
 
 TEST(PrintScreen, PrinterChoice) {

@@ -9,11 +9,11 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QSignalBlocker>
 
 #include "vimo_ui/qt/binding.h"
 #include "vimo_ui/qt/crop_editor.h"
+#include "vimo_ui/qt/number_field.h"
 #include "vimo_ui/qt/parts.h"
 #include "vimo_ui/qt/style.h"
 #include "vimo_ui/qt/text_label.h"
@@ -88,7 +88,10 @@ struct ButtonBinding {
     }
     if (n.button->height() != b.height || n.button->minimumHeight() != b.height)
       n.button->setFixedHeight(std::max(1, b.height));
-    const QColor ink = b.button_kind == ButtonKind::Emphasised ? colors().on_accent : colors().text;
+    if (n.button->isEnabled() != b.enabled) n.button->setEnabled(b.enabled);
+    const QColor ink = !b.enabled                                ? colors().secondary
+                       : b.button_kind == ButtonKind::Emphasised ? colors().on_accent
+                                                                 : colors().text;
     if (b.icon != n.icon || ink != n.ink) {
       n.icon = b.icon;
       n.ink = ink;
@@ -194,56 +197,62 @@ struct DropdownBinding {
   static void caption(Mounted& n) { show_caption(n, n.label, n.combo); }
 };
 
-// Whole numbers when step and minimum are whole, otherwise as many decimals
-// as the step needs.
-int spin_decimals(double step, double minimum) {
-  auto integral = [](double v) { return std::isfinite(v) && std::floor(v) == v; };
-  if (integral(step) && integral(minimum) && step > 0) return 0;
-  if (step > 0 && step < 1) return std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 1, 6);
-  return 2;
-}
-
 struct NumberInputBinding {
   using Data = NumberInput;
   struct Mounted : Node {
     QLabel* label = nullptr;
-    QDoubleSpinBox* spin = nullptr;
+    NumberField* spin = nullptr;
     LocalState<double> cell;
     Seen seen;
+    std::function<double(double)> settle;
   };
   static constexpr Qt::Alignment in_column = Qt::AlignLeft;
 
+  static void write(Mounted& m, double value) {
+    write_cell(m.cell, m.seen, value, [&m](double shown) { m.spin->show_value(shown); });
+  }
+
   static void create(Mounted& n, const NumberInput&, QWidget* parent, const InputSink& input) {
     n.widget = labelled_field(n.label, parent);
-    n.spin = new QDoubleSpinBox(n.widget);
-    n.spin->setKeyboardTracking(true);
+    n.spin = new NumberField(n.widget);
     n.spin->setMinimumWidth(120);
     n.spin->setFixedHeight(36);
     n.widget->layout()->addWidget(n.spin);
     Mounted* m = &n;
-    QObject::connect(n.spin, &QDoubleSpinBox::valueChanged, n.spin, [m, &input](double v) {
-      write_cell(m->cell, m->seen, v, [m](double shown) {
-        const QSignalBlocker block(m->spin);
-        m->spin->setValue(shown);
-      });
-      if (m->cell) input();
-    });
+    n.spin->on_edit = [m, &input](double v) {
+      if (!m->cell) return;
+      write(*m, v);
+      input();
+    };
+    // Leaving the field shows the value the program will use, and the cell
+    // holds it, before anything acts on it.
+    n.spin->on_settle = [m, &input] {
+      if (!m->cell || !m->settle) return;
+      const double settled = m->settle(m->spin->typed_value());
+      const double held = m->cell->get();
+      m->spin->show_value(settled);
+      if (held == settled) return;
+      write(*m, settled);
+      input();
+    };
   }
 
   static void apply(Mounted& n, const NumberInput& f) {
     set_text(n.label, qs(f.label));
     n.identity = qs(f.label);
     caption(n);
-    const QSignalBlocker block(n.spin);
-    const int decimals = spin_decimals(f.step, f.minimum);
-    if (n.spin->decimals() != decimals) n.spin->setDecimals(decimals);
-    if (n.spin->minimum() != f.minimum || n.spin->maximum() != f.maximum) n.spin->setRange(f.minimum, f.maximum);
-    if (n.spin->singleStep() != f.step) n.spin->setSingleStep(f.step);
+    if (n.spin->minimum() != f.minimum || n.spin->maximum() != f.maximum || n.spin->step() != f.step)
+      n.spin->set_range(f.minimum, f.maximum, f.step);
     n.spin->setAccessibleName(qs(f.label));
     n.cell = f.cell;
+    n.settle = f.settle ? f.settle : [minimum = f.minimum, maximum = f.maximum, step = f.step](double typed) {
+      return settle_in_range(typed, minimum, maximum, step);
+    };
     if (n.seen.changed(f.cell)) {
       const auto [value, version] = f.cell->snapshot();
-      if (n.spin->value() != value) n.spin->setValue(value);
+      // The user's own text stays while it reads as the cell's value ("2.50" for 2.5).
+      const double shown = n.spin->typed_value();
+      if (!(shown == value || (std::isnan(shown) && std::isnan(value)))) n.spin->show_value(value);
       n.seen.mark(f.cell, version);
     }
     n.spin->setEnabled(static_cast<bool>(f.cell));
