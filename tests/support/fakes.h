@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <deque>
 #include <map>
@@ -59,6 +60,39 @@ class FakePrinting final : public printing::PrintingService {
   printing::Done print_document(const std::string& path, const std::string& q, std::uint16_t copies,
                                 bool two_sided) override {
     return done("print " + path + " " + q + " " + std::to_string(copies) + (two_sided ? " two-sided" : " one-sided"));
+  }
+  // Recorded as "print PATH QUEUE COPIES SIDES", the path being the open
+  // file's as the system names it; what it held is kept in `printed`.
+  std::vector<std::string> printed;
+  printing::Result<std::string> print_file(const printing::DocumentFile& d, const std::string& q, std::uint16_t copies,
+                                           bool two_sided) override {
+    char link[4096] = {};
+    const std::string proc = "/proc/self/fd/" + std::to_string(d.fd);
+    const ssize_t n = ::readlink(proc.c_str(), link, sizeof link - 1);
+    std::string content;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+      const ssize_t got = ::pread(d.fd, buffer, sizeof buffer, at);
+      if (got <= 0) break;
+      content.append(buffer, static_cast<std::size_t>(got));
+      at += got;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      printed.push_back(std::move(content));
+    }
+    auto sent = done("print " + std::string(link, n > 0 ? static_cast<std::size_t>(n) : 0) + " " + q + " " +
+                     std::to_string(copies) + (two_sided ? " two-sided" : " one-sided"));
+    if (!sent) return std::unexpected(sent.error());
+    return q + "-1";
+  }
+  // Answers by URI; a URI without an answer is a black hole.
+  std::map<std::string, printing::ProbeResult> probe_results;
+  printing::ProbeResult probe_printer(const std::string& uri) override {
+    record("probe " + uri);
+    std::lock_guard lock(mutex_);
+    if (auto it = probe_results.find(uri); it != probe_results.end()) return it->second;
+    return std::unexpected(printing::ProbeFailure{printing::ProbeFault::NoAnswer, "nothing there"});
   }
   printing::Result<printing::ImageBytes> scan_result = std::unexpected("no scanner");
   // Handed beside the bytes of a successful scan, as a service that holds
