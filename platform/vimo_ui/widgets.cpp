@@ -170,6 +170,37 @@ vimo_actions::InvokeResult NumberInput::perform_semantic_action(std::string_view
              : vimo_actions::InvokeResult::failed("the control did not take the value");
 }
 
+bool TextInput::set_text(std::string text) {
+  if (!cell || !enabled || text.size() > max_length) return false;
+  return cell->set(std::move(text));
+}
+
+std::vector<ControlAction> TextInput::control_actions() const {
+  if (id.empty()) return {};
+  return {ControlAction{id, label, vimo_actions::ExecutionKind::Perform, ControlType::Text}};
+}
+
+vimo_actions::InvokeResult TextInput::perform_control_action(std::string_view control_id,
+                                                             std::string_view argument_json) {
+  using vimo_actions::InvokeResult;
+  if (id.empty() || control_id != id) return {};
+  auto entry = client_json::read_text_entry(argument_json);
+  if (!entry.value) return InvokeResult::failed("invalid text entry: " + entry.error);
+  if (entry.value->control != id) return InvokeResult::failed("the entry names another control");
+  if (!enabled) return InvokeResult::failed("the control is disabled");
+  if (entry.value->text.size() > max_length) return InvokeResult::failed("the text is too long for the field");
+  return set_text(std::move(entry.value->text)) ? InvokeResult::handled()
+                                                : InvokeResult::failed("the control did not take the text");
+}
+
+vimo_actions::InvokeResult TextInput::perform_semantic_action(std::string_view action) {
+  const auto key = key_action(action);
+  if (!key || (*key != "Enter" && *key != "Return")) return {};
+  if (!on_submit || !enabled) return vimo_actions::InvokeResult::failed("the field has nothing to submit");
+  on_submit();
+  return vimo_actions::InvokeResult::handled();
+}
+
 bool ToggleGroup::select(std::uint32_t index) {
   if (!cell || index >= labels.size()) return false;
   return cell->set(index);

@@ -255,6 +255,29 @@ class ImageCropEditor : public Builtin<Kind::ImageCropEditor> {
   std::string label;  // names the editor for assistive technology; "Crop frame" when empty
 };
 
+// A one-line text field, its text in its cell as typed. Enter runs
+// `on_submit` (a cloned sender and a copy of one message, or nothing).
+class TextInput : public Builtin<Kind::TextInput> {
+ public:
+  std::string id;
+  std::string label;        // its name, and its caption unless the screen shows one
+  std::string placeholder;  // shown while it is empty
+  LocalState<std::string> cell;
+  std::function<void()> on_submit;
+  bool enabled = true;
+  // The longest text it takes, in bytes; longer writes are refused.
+  std::size_t max_length = 1024;
+
+  // Writes `text` into the cell, as typing it would.
+  bool set_text(std::string text);
+  std::vector<ControlAction> control_actions() const override;
+  // Takes the encoded entry {"control": id, "text": "..."}.
+  vimo_actions::InvokeResult perform_control_action(std::string_view control_id,
+                                                    std::string_view argument_json) override;
+  // Enter and Return submit.
+  vimo_actions::InvokeResult perform_semantic_action(std::string_view action) override;
+};
+
 // The key a semantic action "vimo.key-action:KEY" names, if it is one.
 std::optional<std::string_view> key_action(std::string_view action);
 

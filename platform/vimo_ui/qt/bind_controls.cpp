@@ -9,6 +9,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSignalBlocker>
 
 #include "vimo_ui/qt/binding.h"
@@ -419,6 +420,63 @@ struct CropEditorBinding {
   }
 };
 
+struct TextInputBinding {
+  using Data = TextInput;
+  struct Mounted : Node {
+    QLabel* label = nullptr;
+    QLineEdit* edit = nullptr;
+    LocalState<std::string> cell;
+    Seen seen;
+    std::function<void()> on_submit;
+  };
+  static constexpr Qt::Alignment in_column = Qt::AlignLeft;
+
+  static void create(Mounted& n, const TextInput&, QWidget* parent, const InputSink& input) {
+    n.widget = labelled_field(n.label, parent);
+    n.edit = new QLineEdit(n.widget);
+    n.edit->setFixedHeight(36);
+    n.edit->setMinimumWidth(200);
+    n.widget->layout()->addWidget(n.edit);
+    Mounted* m = &n;
+    // textEdited: only the user's typing, never a text the program shows.
+    QObject::connect(n.edit, &QLineEdit::textEdited, n.edit, [m, &input](const QString& text) {
+      if (!m->cell) return;
+      write_cell(m->cell, m->seen, text.toStdString(),
+                 [m](const std::string& shown) { m->edit->setText(QString::fromStdString(shown)); });
+      input();
+    });
+    QObject::connect(n.edit, &QLineEdit::returnPressed, n.edit, [m, &input] {
+      if (!m->on_submit) return;
+      auto submit = m->on_submit;  // the call may lead to this node being replaced later
+      submit();
+      input();
+    });
+  }
+
+  static void apply(Mounted& n, const TextInput& t) {
+    set_text(n.label, qs(t.label));
+    n.identity = qs(t.label);
+    caption(n);
+    const QString placeholder = qs(t.placeholder);
+    if (n.edit->placeholderText() != placeholder) n.edit->setPlaceholderText(placeholder);
+    if (n.edit->accessibleName() != n.identity) n.edit->setAccessibleName(n.identity);
+    const int length = static_cast<int>(std::min<std::size_t>(t.max_length, 32767));
+    if (n.edit->maxLength() != length) n.edit->setMaxLength(length);
+    n.cell = t.cell;
+    if (n.seen.changed(t.cell)) {
+      const auto [value, version] = t.cell->snapshot();
+      const QString text = QString::fromStdString(value);
+      if (n.edit->text() != text) n.edit->setText(text);
+      n.seen.mark(t.cell, version);
+    }
+    n.on_submit = t.on_submit;
+    const bool enabled = t.enabled && static_cast<bool>(t.cell);
+    if (n.edit->isEnabled() != enabled) n.edit->setEnabled(enabled);
+  }
+
+  static void caption(Mounted& n) { show_caption(n, n.label, n.edit); }
+};
+
 }  // namespace
 
 constinit const Binding button_binding = bind<ButtonBinding>();
@@ -427,5 +485,6 @@ constinit const Binding number_input_binding = bind<NumberInputBinding>();
 constinit const Binding toggle_binding = bind<ToggleBinding>();
 constinit const Binding toggle_group_binding = bind<ToggleGroupBinding>();
 constinit const Binding crop_editor_binding = bind<CropEditorBinding>();
+constinit const Binding text_input_binding = bind<TextInputBinding>();
 
 }  // namespace vimo_ui::qt
