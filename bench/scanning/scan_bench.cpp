@@ -104,30 +104,33 @@ double status_mib(const char* field) {
   return 0;
 }
 
-// A rendered A4 scan (sensor noise over grey paper and text) as RGBA.
-ScanPage a4_page(unsigned seed, std::uint32_t dpi = 300) {
+// A rendered A4 scan (sensor noise over grey paper and text), made into a
+// page as a capture makes one from a scanner's PNG and pixels: the page, and
+// its whole pixels beside it.
+scanning::Captured a4_page(unsigned seed, std::uint32_t dpi = 300) {
   const auto rgb_page = pdf_bench::render_page(pdf_bench::PageKind::NoisyScan, seed);
   const std::uint32_t factor = dpi / 300;
-  ScanPage page;
-  page.width = rgb_page.width * factor;
-  page.height = rgb_page.height * factor;
-  std::vector<std::uint8_t> rgba(std::size_t{page.width} * page.height * 4);
-  for (std::uint32_t y = 0; y < page.height; ++y) {
-    for (std::uint32_t x = 0; x < page.width; ++x) {
+  scanning::RgbaImage image{rgb_page.width * factor, rgb_page.height * factor, {}};
+  image.pixels.resize(std::size_t{image.width} * image.height * 4);
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    for (std::uint32_t x = 0; x < image.width; ++x) {
       const std::uint8_t* in = rgb_page.rgb.data() + (std::size_t{y / factor} * rgb_page.width + x / factor) * 3;
-      std::uint8_t* out = rgba.data() + (std::size_t{y} * page.width + x) * 4;
+      std::uint8_t* out = image.pixels.data() + (std::size_t{y} * image.width + x) * 4;
       out[0] = in[0];
       out[1] = in[1];
       out[2] = in[2];
       out[3] = 255;
     }
   }
-  page.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(rgba));
-  page.encoded = std::make_shared<const std::vector<std::uint8_t>>(1, 0);
-  page.language = "English";
-  page.status = "Recognized 0 words.";
-  page.text = "Benchmark page " + std::to_string(seed);
-  return page;
+  auto png = scanning::encode_png(image);
+  ScanRequest request;
+  request.language_name = "English";
+  request.options.resolution_dpi = static_cast<std::uint16_t>(dpi);
+  auto captured = scanning::make_page(
+      {std::move(*png), printing::RgbaPixels{image.width, image.height, std::move(image.pixels)}}, request);
+  captured->page.status = "Recognized 0 words.";
+  captured->page.text = "Benchmark page " + std::to_string(seed);
+  return std::move(*captured);
 }
 
 // ---- Scan to shown ----
@@ -178,7 +181,7 @@ struct ShownApp {
   // What the loop does with a finished capture: dispatch it, render the new
   // screen. The capture is made the one the document waits for.
   void finish(msg::ScanFinished done) {
-    app->scan.running = scanning::ScanRun{++app->scan.last_run, {}};
+    app->scan.running = scanning::ScanRun{++app->scan.last_run, {}, std::nullopt};
     done.run = app->scan.running->id;
     surface::dispatch(*app, Message{std::move(done)});
     show();
@@ -255,7 +258,8 @@ void scan_to_shown(int runs) {
     return;
   }
   {
-    auto service = std::shared_ptr<printing::PrintingService>(printing::make_system_service());
+    auto service = std::shared_ptr<printing::PrintingService>(
+        printing::make_system_service({.scanner_helper = PAGORA_SCANNER_HELPER}));
     auto engine = std::make_shared<scanning::EngineRecognizer>();
     TimedPrinting timed_printing(*service);
     TimedRecognizer timed_recognizer(*engine);
@@ -309,30 +313,38 @@ void scan_to_shown(int runs) {
 
 void edits(int runs) {
   for (const std::uint32_t dpi : {300u, 600u}) {
-    const ScanPage original = a4_page(1, dpi);
-    std::vector<double> rotate_ms, rotate_cpu, crop_ms, encode_ms;
+    const scanning::Captured original = a4_page(1, dpi);
+    const auto& whole = *original.whole;
+    std::vector<double> rotate_ms, rotate_cpu, crop_ms, encode_ms, decode_ms;
     for (int r = 0; r < runs; ++r) {
-      ScanPage page = original;
+      ScanPage page = original.page;
       auto c0 = cpu_ms();
       auto t0 = Clock::now();
-      if (!scanning::rotate_right(page)) std::printf("rotation failed\n");
+      if (!scanning::rotate_right(page, whole)) std::printf("rotation failed\n");
       rotate_ms.push_back(ms_since(t0));
       rotate_cpu.push_back(cpu_ms() - c0);
 
-      page = original;
+      page = original.page;
       t0 = Clock::now();
-      if (!scanning::crop(page, {0.05, 0.05, 0.95, 0.95})) std::printf("crop failed\n");
+      if (!scanning::crop(page, {0.05, 0.05, 0.95, 0.95}, whole)) std::printf("crop failed\n");
       crop_ms.push_back(ms_since(t0));
 
-      const scanning::RgbaImage image{original.height, original.width, *original.pixels};
+      const scanning::RgbaImage image{original.page.height, original.page.width, whole};
       t0 = Clock::now();
       (void)scanning::encode_png(image);
       encode_ms.push_back(ms_since(t0));
+
+      // The first edit of a page not kept whole decodes its file first.
+      t0 = Clock::now();
+      (void)scanning::page_pixels(original.page);
+      decode_ms.push_back(ms_since(t0));
     }
-    std::printf("edits, A4 %u dpi colour (%ux%u), median of %d\n", dpi, original.width, original.height, runs);
+    std::printf("edits, A4 %u dpi colour (%ux%u), median of %d\n", dpi, original.page.width, original.page.height,
+                runs);
     std::printf(
-        "  rotate right %.0f ms wall (%.0f ms cpu on this thread), apply crop %.0f ms, PNG encode alone %.0f ms\n",
-        median(rotate_ms), median(rotate_cpu), median(crop_ms), median(encode_ms));
+        "  rotate right %.0f ms wall (%.0f ms cpu on this thread), apply crop %.0f ms, PNG encode alone %.0f ms;\n"
+        "  decoding the page's file first, when it is not kept whole, adds %.0f ms\n",
+        median(rotate_ms), median(rotate_cpu), median(crop_ms), median(encode_ms), median(decode_ms));
   }
 }
 
@@ -373,7 +385,12 @@ SaveFigures in_child(const std::function<double()> work) {
 
 void saving(int page_count) {
   std::vector<ScanPage> pages;
-  for (int i = 0; i < page_count; ++i) pages.push_back(a4_page(100 + static_cast<unsigned>(i)));
+  std::vector<SharedBytes> wholes;  // for the writer alone, below
+  for (int i = 0; i < page_count; ++i) {
+    auto captured = a4_page(100 + static_cast<unsigned>(i));
+    pages.push_back(std::move(captured.page));
+    wholes.push_back(std::move(captured.whole));
+  }
   const fs::path out = fs::temp_directory_path() / "pagora-scan-bench.pdf";
   const auto save = in_child([&] {
     const auto pdf = scanning::document_pdf(pages);
@@ -383,12 +400,14 @@ void saving(int page_count) {
   fs::remove(out);
   // The writer alone, handed pages already in RGB, as its own benchmark does.
   std::vector<pdf::PdfPage> rgb;
-  for (const auto& p : pages) {
+  for (std::size_t k = 0; k < pages.size(); ++k) {
+    const auto& p = pages[k];
     pdf::PdfPage q{std::vector<std::uint8_t>(std::size_t{p.width} * p.height * 3), p.width, p.height, *p.text};
     for (std::size_t i = 0, n = std::size_t{p.width} * p.height; i < n; ++i)
-      std::memcpy(q.rgb.data() + i * 3, p.pixels->data() + i * 4, 3);
+      std::memcpy(q.rgb.data() + i * 3, wholes[k]->data() + i * 4, 3);
     rgb.push_back(std::move(q));
   }
+  wholes.clear();
   const auto writer = in_child([&] { return static_cast<double>(pdf::write_searchable_pdf(rgb).size()) / (1 << 20); });
   const double one_page_rgb = static_cast<double>(rgb[0].rgb.size()) / (1 << 20);
   std::printf("saving %d A4 300 dpi colour pages (one page's RGB is %.1f MiB)\n", page_count, one_page_rgb);
@@ -402,16 +421,19 @@ void saving(int page_count) {
 
 void holding(int page_count) {
   const auto held = in_child([&] {
-    ShownApp shown(bench_collaborators(
-        std::shared_ptr<os_actions::printing::PrintingService>(os_actions::printing::make_system_service()),
-        std::make_shared<scanning::EngineRecognizer>()));
+    ShownApp shown(
+        bench_collaborators(std::shared_ptr<os_actions::printing::PrintingService>(
+                                os_actions::printing::make_system_service({.scanner_helper = PAGORA_SCANNER_HELPER})),
+                            std::make_shared<scanning::EngineRecognizer>()));
     const double before = status_mib("VmRSS:");
-    for (int i = 0; i < page_count; ++i) shown.finish(msg::ScanFinished{a4_page(200 + static_cast<unsigned>(i))});
+    for (int i = 0; i < page_count; ++i) {
+      shown.finish(msg::ScanFinished{a4_page(200 + static_cast<unsigned>(i)).page});
+    }
     const double after = status_mib("VmRSS:");
     std::printf(
-        "holding %d A4 300 dpi colour pages, shown: resident %.0f MiB, %.0f MiB more than with none "
-        "(RGBA alone is %.0f MiB)\n",
-        page_count, after, after - before, page_count * 2480.0 * 3508 * 4 / (1 << 20));
+        "holding %d A4 300 dpi colour pages, shown: resident %.0f MiB, %.0f MiB more than with none, "
+        "%.1f MiB a page (their RGBA alone would be %.0f MiB)\n",
+        page_count, after, after - before, (after - before) / page_count, page_count * 2480.0 * 3508 * 4 / (1 << 20));
     std::fflush(stdout);
     return 0.0;
   });

@@ -119,6 +119,7 @@ std::optional<std::size_t> pixel_bytes(std::uint32_t width, std::uint32_t height
 
 bool is_usable(const PdfPage& page) {
   if (page.width == 0 || page.height == 0) return false;
+  if (page.rgba_source) return pixel_bytes(page.width, page.height, 4).has_value();
   if (!page.rgba.empty()) {
     const auto n = pixel_bytes(page.width, page.height, 4);
     return n && *n == page.rgba.size();
@@ -170,8 +171,18 @@ std::string image_entries(const PdfPage& page, bool compressed) {
 Object image_object(const PdfPage& page, const Compressor& compressor) {
   // An RGBA page's RGB lives only for this call.
   std::vector<std::uint8_t> converted;
-  if (!page.rgba.empty()) converted = rgb_of(page.rgba);
-  const std::span<const std::uint8_t> rgb = page.rgba.empty() ? std::span<const std::uint8_t>(page.rgb) : converted;
+  if (page.rgba_source) {
+    const std::vector<std::uint8_t> made = page.rgba_source();
+    if (made.size() == *pixel_bytes(page.width, page.height, 4)) {
+      converted = rgb_of(made);
+    } else {
+      converted.assign(*pixel_bytes(page.width, page.height), 255);
+    }
+  } else if (!page.rgba.empty()) {
+    converted = rgb_of(page.rgba);
+  }
+  const bool made_here = page.rgba_source || !page.rgba.empty();
+  const std::span<const std::uint8_t> rgb = made_here ? std::span<const std::uint8_t>(converted) : page.rgb;
   const std::size_t capacity = compressor.bound(rgb.size());
   // Left uninitialised: pages of it that the compressor does not reach are
   // never touched and cost no memory.
@@ -179,7 +190,7 @@ Object image_object(const PdfPage& page, const Compressor& compressor) {
   const std::size_t written = compressor.compress(rgb, {buffer.get(), capacity});
   if (written == 0 || written > capacity) {
     // Keeping the pixels uncompressed beats a page that shows nothing.
-    if (converted.empty()) {
+    if (!made_here) {
       buffer.reset();
       return stream_object(image_entries(page, false), page.rgb);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,6 +29,12 @@ struct PdfPage {
   // page becomes RGB inside its own compression task and is let go after it,
   // so a long document is never held in RGB whole.
   std::span<const std::uint8_t> rgba = {};
+  // Instead of rgb or rgba: makes the page's RGBA pixels (width × height × 4)
+  // when its image is compressed, on the compressing thread, so that only
+  // the pages being compressed at that moment are held as pixels (a page
+  // kept as a file is decoded here). Pixels of another length make the image
+  // a white page, its text layer kept.
+  std::function<std::vector<std::uint8_t>()> rgba_source = {};
 };
 
 struct WriterOptions {

@@ -1,6 +1,7 @@
 // Channel conversions, one pass over the pixels each.
 #include "image_codec/image.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace image_codec {
@@ -56,6 +57,51 @@ Image convert(const Image& image, Channels to) {
     case 41: convert_pixels<4, 1>(image.pixels.data(), out.pixels.data(), count); break;
     case 43: convert_pixels<4, 3>(image.pixels.data(), out.pixels.data(), count); break;
     default: break;  // same layout, returned above
+  }
+  return out;
+}
+
+Image shrink_to_fit(const Image& image, std::uint32_t longest_side) {
+  return shrink_to_fit(image.pixels, image.width, image.height, image.channels, longest_side);
+}
+
+Image shrink_to_fit(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height, Channels channels,
+                    std::uint32_t longest_side) {
+  const Image image{width, height, channels, {}};  // the size, for its checks; no pixels copied
+  const std::size_t size = image.expected_size();
+  if (size == 0 || pixels.size() != size) return Image{0, 0, channels, {}};
+  const std::uint32_t longest = std::max(width, height);
+  if (longest_side == 0 || longest <= longest_side)
+    return Image{width, height, channels, {pixels.begin(), pixels.end()}};
+  const std::uint32_t factor = (longest + longest_side - 1) / longest_side;
+  const std::uint32_t out_w = (image.width + factor - 1) / factor;
+  const std::uint32_t out_h = (image.height + factor - 1) / factor;
+  const std::size_t n = channel_count(channels);
+  Image out{out_w, out_h, channels, std::vector<std::uint8_t>(std::size_t{out_w} * out_h * n)};
+  // One output row at a time: its blocks' sums gathered row by row of input,
+  // so the input is read in order once.
+  std::vector<std::uint32_t> sums(std::size_t{out_w} * n);
+  const std::size_t in_row = std::size_t{image.width} * n;
+  for (std::uint32_t oy = 0; oy < out_h; ++oy) {
+    std::fill(sums.begin(), sums.end(), 0u);
+    const std::uint32_t y0 = oy * factor;
+    const std::uint32_t y1 = std::min(image.height, y0 + factor);
+    for (std::uint32_t y = y0; y < y1; ++y) {
+      const std::uint8_t* row = pixels.data() + std::size_t{y} * in_row;
+      for (std::uint32_t x = 0; x < image.width; ++x) {
+        std::uint32_t* sum = sums.data() + std::size_t{x / factor} * n;
+        for (std::size_t c = 0; c < n; ++c) sum[c] += row[std::size_t{x} * n + c];
+      }
+    }
+    std::uint8_t* out_row = out.pixels.data() + std::size_t{oy} * out_w * n;
+    for (std::uint32_t ox = 0; ox < out_w; ++ox) {
+      const std::uint32_t x0 = ox * factor;
+      const std::uint32_t count = (std::min(image.width, x0 + factor) - x0) * (y1 - y0);
+      for (std::size_t c = 0; c < n; ++c) {
+        out_row[std::size_t{ox} * n + c] =
+            static_cast<std::uint8_t>((sums[std::size_t{ox} * n + c] + count / 2) / count);
+      }
+    }
   }
   return out;
 }

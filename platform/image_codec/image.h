@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace image_codec {
@@ -32,6 +33,16 @@ struct Image {
 // (0 × 0) rather than being read out of bounds.
 Image convert(const Image& image, Channels to);
 inline Image to_rgba(const Image& image) { return convert(image, Channels::Rgba8); }
+
+// The picture made smaller by a whole factor, so that neither side is longer
+// than `longest_side`: each output pixel is the mean of a factor × factor
+// block (the last row and column of blocks cut by the edge are averaged over
+// what they hold). An image that fits already comes back as it is, as does
+// one whose buffer does not match its size (empty). Same channels out.
+Image shrink_to_fit(const Image& image, std::uint32_t longest_side);
+// The same from pixels held elsewhere (width × height × channels bytes).
+Image shrink_to_fit(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height, Channels channels,
+                    std::uint32_t longest_side);
 inline Image to_grey(const Image& image) { return convert(image, Channels::Grey8); }
 
 }  // namespace image_codec

@@ -203,7 +203,9 @@ vimo_actions::InvokeResult TextInput::perform_semantic_action(std::string_view a
 
 bool ToggleGroup::select(std::uint32_t index) {
   if (!cell || index >= labels.size()) return false;
-  return cell->set(index);
+  if (!cell->set(index)) return false;
+  if (on_change) on_change(index);
+  return true;
 }
 
 std::vector<ControlAction> ToggleGroup::control_actions() const {

@@ -233,6 +233,9 @@ class ToggleGroup : public Builtin<Kind::ToggleGroup> {
   std::vector<std::string> labels;
   LocalState<std::uint32_t> cell;
   std::string label;  // names the group for assistive technology; the control id when empty
+  // Called after the user (or automation) picked a segment and the cell took
+  // it, with the new index; for screens whose other controls follow the choice.
+  std::function<void(std::uint32_t)> on_change;
 
   // Writes the index when it names a segment.
   bool select(std::uint32_t index);

@@ -52,6 +52,29 @@ struct SaveFinished {
 
 // ---- Controls of the scanned document and of quitting ----
 
+// ---- A batch of sheets from the feeder ----
+
+struct ScanAllPages {};  // the control that starts one
+// A page scanned and made, its text not read yet; `whole` is its RGBA
+// (page.width × page.height), for the recogniser, which the page itself does
+// not keep.
+struct BatchPage {
+  std::uint64_t run = 0;
+  ScanPage page;
+  SharedBytes whole;
+};
+struct BatchProgress {
+  std::uint64_t run = 0;
+  os_actions::printing::ScanProgress progress;
+};
+struct BatchFinished {
+  std::uint64_t run = 0;
+  os_actions::printing::BatchResult result;
+};
+struct RemoveBlankPages {};
+// A page setting that other controls depend on was changed.
+struct SettingChanged {};
+
 struct CancelScan {};     // the capture screen's Cancel while a page scans
 struct ReviewPages {};    // back from the capture settings to the pages held
 struct NewDocument {};    // asks before the pages are let go
@@ -64,9 +87,11 @@ struct QuitCancel {};     // stay
 
 }  // namespace ev
 
-using Event = std::variant<Message, ev::DocumentPicked, ev::PreviewMade, ev::SavePicked, ev::RefreshFinished,
-                           ev::SaveFinished, ev::CancelScan, ev::ReviewPages, ev::NewDocument, ev::DiscardPages,
-                           ev::KeepPages, ev::QuitRequested, ev::QuitSave, ev::QuitDiscard, ev::QuitCancel>;
+using Event =
+    std::variant<Message, ev::DocumentPicked, ev::PreviewMade, ev::SavePicked, ev::RefreshFinished, ev::SaveFinished,
+                 ev::ScanAllPages, ev::BatchPage, ev::BatchProgress, ev::BatchFinished, ev::RemoveBlankPages,
+                 ev::SettingChanged, ev::CancelScan, ev::ReviewPages, ev::NewDocument, ev::DiscardPages, ev::KeepPages,
+                 ev::QuitRequested, ev::QuitSave, ev::QuitDiscard, ev::QuitCancel>;
 
 using EventSender = vimo_ui::Sender<Event>;
 

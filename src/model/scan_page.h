@@ -15,6 +15,17 @@ namespace pagora {
 
 using SharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
+// The page made small enough for a screen: what the review shows of it.
+// RGBA, width * height * 4 bytes, rows from the top.
+struct PagePicture {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  SharedBytes rgba;
+};
+
+// A page holds its file and a picture for the screen; its whole pixels are
+// decoded from the file when an edit, the recogniser or a save needs them,
+// one page at a time, so that a long document fits in memory.
 struct ScanPage {
   std::string status;
   std::string language;  // English name: "English", "German", ...
@@ -22,12 +33,16 @@ struct ScanPage {
   // The words of `text` placed on this page's pixels; present exactly when
   // the text came from the recogniser, so both go stale together.
   words::SharedPageWords words = nullptr;
-  SharedBytes encoded;  // identity names the page for recognition results
-  SharedBytes pixels;   // RGBA, width * height * 4
-  std::uint32_t width = 0;
+  // The page's image file: the scanner's bytes until the first edit, a PNG
+  // after. Its identity names the page for recognition results.
+  SharedBytes encoded;
+  PagePicture picture;
+  std::uint32_t width = 0;  // the page's own size, in pixels
   std::uint32_t height = 0;
+  std::uint16_t resolution_dpi = 0;  // as scanned; 0 when not known
   bool text_stale = false;
   bool recognizing = false;
+  bool blank = false;  // judged blank from its pixels when it was scanned
 };
 
 struct ScanRequest {
@@ -35,6 +50,7 @@ struct ScanRequest {
   os_actions::printing::ScanOptions options;
   std::string language_code;  // "eng", "deu", "fra", "spa"
   std::string language_name;  // "English", "German", ...
+  bool skip_blank = false;    // a batch drops the pages it judges blank
 };
 
 }  // namespace pagora

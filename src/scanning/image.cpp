@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "image_codec/decode.h"
+#include "image_codec/image.h"
 #include "image_codec/png.h"
 
 namespace pagora::scanning {
@@ -35,6 +36,22 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_png(const RgbaImage
     }
     for (std::uint32_t x = 0; x < image.width; ++x, in += 4, out += 3) std::memcpy(out, in, 3);
   });
+}
+
+PagePicture picture_of(const RgbaImage& whole) {
+  auto small =
+      image_codec::shrink_to_fit(whole.pixels, whole.width, whole.height, image_codec::Channels::Rgba8, kPictureSide);
+  return {small.width, small.height, std::make_shared<const std::vector<std::uint8_t>>(std::move(small.pixels))};
+}
+
+std::expected<RgbaImage, std::string> page_pixels(const ScanPage& page) {
+  if (!page.encoded) return std::unexpected("the page has no image");
+  auto image = decode_rgba(*page.encoded);
+  if (!image) return std::unexpected(std::move(image.error()));
+  if (image->width != page.width || image->height != page.height) {
+    return std::unexpected("the page's image is not the page's size");
+  }
+  return image;
 }
 
 }  // namespace pagora::scanning

@@ -1,18 +1,52 @@
 // Notice texts of the scanned document, each in one place.
 #include "scanning/notices.h"
 
+#include "scanning/workers.h"
+
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
 
 namespace pagora::scanning::notices {
 
 Notice text_copied() { return {"Text copied", "Paste the recognized text into any app.", true}; }
 
-// The worker's own reason is never shown.
-Notice scan_failed() {
+Notice scan_failed(std::string_view why) {
+  if (why == kNotEnoughMemory) return {"Could not scan this page", "Not enough memory to hold this page.", false};
   return {"Could not scan this page",
           "Check that the scanner is connected and the paper is positioned, then try again.", false};
+}
+
+std::optional<Notice> batch_ended(const os_actions::printing::BatchResult& result, std::uint32_t skipped) {
+  using os_actions::printing::BatchEnd;
+  // Pages handed over count every sheet scanned, the blank ones left out too.
+  const std::uint32_t sheet = result.pages + 1;  // the sheet that stopped it
+  const std::uint32_t kept = result.pages - std::min(skipped, result.pages);
+  const auto stopped = [&](std::string_view why, std::string_view then) {
+    return Notice{fmt::format("Scanning stopped at page {}: {}", sheet, why),
+                  fmt::format("The pages before it are kept. {}", then), false};
+  };
+  switch (result.end) {
+    case BatchEnd::FeederEmpty:
+      if (result.pages == 0) {
+        return Notice{"The feeder is empty", "Put the pages in the document feeder and try again.", false};
+      }
+      break;
+    case BatchEnd::Jammed: return stopped("the paper is jammed.", "Clear the jam, then scan the rest.");
+    case BatchEnd::CoverOpen: return stopped("a cover is open.", "Close the cover, then scan the rest.");
+    case BatchEnd::Failed:
+      if (result.detail == kNotEnoughMemory)
+        return stopped("not enough memory to hold it.", "Save the document, then scan the rest.");
+      return stopped("the scanner stopped.", "Check the scanner, then scan the rest.");
+    case BatchEnd::Cancelled:
+    case BatchEnd::Done: break;
+  }
+  if (skipped > 0) {
+    return Notice{fmt::format("Scanned {} {}", kept, kept == 1 ? "page" : "pages"),
+                  fmt::format("{} blank {} left out.", skipped, skipped == 1 ? "page was" : "pages were"), true};
+  }
+  return std::nullopt;
 }
 
 Notice rotate_failed(std::string_view error) { return {"Could not rotate this page", std::string(error), false}; }

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "os_actions/printing.h"
 #include "posix_file/save_error.h"
 
 #include "model/notice.h"
@@ -12,7 +14,13 @@
 namespace pagora::scanning::notices {
 
 Notice text_copied();
-Notice scan_failed();
+// A capture's failure: its own reason is not shown, but for a page that did
+// not fit in memory.
+Notice scan_failed(std::string_view why);
+// How a batch ended, when that needs saying: an empty feeder, a stop at a
+// sheet and why, blank pages left out. Nothing for a batch that simply ended
+// or that the user cancelled.
+std::optional<Notice> batch_ended(const os_actions::printing::BatchResult& result, std::uint32_t skipped);
 Notice rotate_failed(std::string_view error);
 Notice crop_failed(std::string_view error);
 Notice recognition_failed(std::string_view error);

@@ -22,6 +22,14 @@ Show start_scan(ScanSession& session, Context& cx);
 Show scan_finished(ScanSession& session, Context& cx, msg::ScanFinished message);
 // Asks the scanner to stop; the page that capture would have made is not added.
 Show cancel_scan(ScanSession& session);
+
+// A batch of sheets from the feeder: started by the user, then its pages,
+// its progress and its end as they arrive.
+Show scan_all_pages(ScanSession& session, Context& cx);
+Show batch_page(ScanSession& session, Context& cx, ev::BatchPage page);
+Show batch_progress(ScanSession& session, ev::BatchProgress progress);
+Show batch_finished(ScanSession& session, Context& cx, ev::BatchFinished finished);
+Show remove_blank_pages(ScanSession& session);
 Show copy_recognized_text(ScanSession& session, Context& cx);
 Show scan_another_page(ScanSession& session, Context& cx);
 Show review_pages(ScanSession& session);

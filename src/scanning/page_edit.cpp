@@ -1,4 +1,4 @@
-// Rotation and crop of a page's RGBA pixels, then the PNG re-encode.
+// Rotation and crop of a page's whole RGBA pixels, then the PNG re-encode.
 //
 // Both run on the user-interface thread, so the pixel work is kept cheap: the
 // turn walks the output in square tiles, so that reads down an input column
@@ -40,22 +40,22 @@ std::vector<std::uint8_t> turned_clockwise(const std::uint8_t* in, std::uint32_t
   return out;
 }
 
-// Stores the edited pixels, then the PNG; the text goes stale only once the
-// new PNG (and with it the new identity) is in place.
-std::expected<void, std::string> store(ScanPage& page, RgbaImage edited, std::string_view status,
-                                       const PngEncoder& encode) {
+// Stores the edited page once its PNG is made; a page whose PNG could not be
+// made stays as it was.
+std::expected<RgbaImage, std::string> store(ScanPage& page, RgbaImage edited, std::string_view status,
+                                            const PngEncoder& encode) {
   auto png = encode(edited);
+  if (!png) return std::unexpected(fmt::format("could not update the scanned page: {}", png.error()));
   page.width = edited.width;
   page.height = edited.height;
-  page.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(edited.pixels));
-  if (!png) return std::unexpected(fmt::format("could not update the scanned page: {}", png.error()));
+  page.picture = picture_of(edited);
   page.encoded = std::make_shared<const std::vector<std::uint8_t>>(std::move(*png));
   page.text.reset();
   page.words.reset();
   page.status = status;
   page.text_stale = true;
   page.recognizing = false;
-  return {};
+  return edited;
 }
 
 // floor/ceil already applied; limited to 0 … 4294967295 before conversion.
@@ -74,9 +74,17 @@ bool holds_all_pixels(const SharedBytes& pixels, std::uint32_t width, std::uint3
   return pixels && pixels->size() >= needed;
 }
 
-std::expected<void, std::string> rotate_right(ScanPage& page, const PngEncoder& encode) {
-  if (!holds_all_pixels(page)) return std::unexpected(std::string(kIncompletePixels));
-  RgbaImage turned{page.height, page.width, turned_clockwise(page.pixels->data(), page.width, page.height)};
+bool is_whole_page(std::span<const std::uint8_t> whole, const ScanPage& page) {
+  std::size_t needed = 0;
+  if (__builtin_mul_overflow(std::size_t{page.width}, std::size_t{page.height}, &needed)) return false;
+  if (__builtin_mul_overflow(needed, std::size_t{4}, &needed)) return false;
+  return whole.size() >= needed;
+}
+
+std::expected<RgbaImage, std::string> rotate_right(ScanPage& page, std::span<const std::uint8_t> whole,
+                                                   const PngEncoder& encode) {
+  if (!is_whole_page(whole, page)) return std::unexpected(std::string(kIncompletePixels));
+  RgbaImage turned{page.height, page.width, turned_clockwise(whole.data(), page.width, page.height)};
   return store(page, std::move(turned), kAfterRotation, encode);
 }
 
@@ -106,16 +114,17 @@ std::expected<CropRect, std::string> crop_rect(const CropSelection& s, std::uint
                   static_cast<std::uint32_t>(ch)};
 }
 
-std::expected<void, std::string> crop(ScanPage& page, const CropSelection& selection, const PngEncoder& encode) {
+std::expected<RgbaImage, std::string> crop(ScanPage& page, const CropSelection& selection,
+                                           std::span<const std::uint8_t> whole, const PngEncoder& encode) {
   const auto rect = crop_rect(selection, page.width, page.height);
   if (!rect) return std::unexpected(rect.error());
-  if (!holds_all_pixels(page)) return std::unexpected(std::string(kIncompletePixels));
+  if (!is_whole_page(whole, page)) return std::unexpected(std::string(kIncompletePixels));
   RgbaImage cut{rect->width, rect->height, std::vector<std::uint8_t>(std::size_t{rect->width} * rect->height * 4)};
   const std::size_t in_row = std::size_t{page.width} * 4;
   const std::size_t out_row = std::size_t{rect->width} * 4;
   for (std::uint32_t y = 0; y < rect->height; ++y) {
-    std::memcpy(cut.pixels.data() + out_row * y,
-                page.pixels->data() + in_row * (rect->y + y) + std::size_t{rect->x} * 4, out_row);
+    std::memcpy(cut.pixels.data() + out_row * y, whole.data() + in_row * (rect->y + y) + std::size_t{rect->x} * 4,
+                out_row);
   }
   return store(page, std::move(cut), kAfterCrop, encode);
 }

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <span>
 
 #include "ocr/text.h"
@@ -22,18 +23,34 @@ std::unique_ptr<Button> primary_button(std::string control_id, std::string label
                 screens::sends(sender, std::move(message)));
 }
 
-WidgetPtr segments(const SettingRow& row, LocalState<std::uint32_t> cell) {
+WidgetPtr segments(const SettingRow& row, LocalState<std::uint32_t> cell, const MessageSender& sender) {
   auto group = std::make_unique<ToggleGroup>();
   group->control_id = row.control_id;
   for (auto label : row.labels) group->labels.emplace_back(label);
   group->cell = std::move(cell);
+  // The paper source decides which scan buttons are offered.
+  if (row.setting == Setting::Source) {
+    group->on_change = [sender](std::uint32_t) { sender.send(ev::SettingChanged{}); };
+  }
   return group;
 }
 
 // A text that says work is under way, with a bar that moves while it is.
-WidgetPtr busy(std::unique_ptr<Text> text, std::string bar_label) {
-  return column(std::move(text), space(6), progress_bar(std::nullopt, std::move(bar_label)));
+WidgetPtr busy(std::unique_ptr<Text> text, std::string bar_label, std::optional<double> done = std::nullopt) {
+  return column(std::move(text), space(6), progress_bar(done, std::move(bar_label)));
 }
+
+// What a capture under way says: the one page of "Scan page", or the sheet a
+// batch has reached, with how far its data has come when the scanner tells.
+WidgetPtr capture_under_way(const ScanSession& session) {
+  const Batch* batch = session.batch();
+  if (!batch) return busy(body("Scanning page…"), "Scanning page");
+  if (batch->stopping) return busy(body("Stopping…"), "Scanning page");
+  return busy(body(fmt::format("Scanning page {}…", batch->sheet)), "Scanning page", batch->fraction);
+}
+
+// "Scan all pages" is for a stack of sheets: offered for the feeder only.
+bool feeder_chosen(const ScanSession& session) { return session.settings[Setting::Source]->get() != 0; }
 
 bool is_blank(std::string_view text) { return ocr::text::trim(text).empty(); }
 
@@ -79,13 +96,13 @@ WidgetPtr scanner_card(const ScanScreenInput& input, const MessageSender& sender
   return titled_card("Scanner", nullptr, std::move(list));
 }
 
-WidgetPtr settings_card(const ScanScreenInput& input) {
+WidgetPtr settings_card(const ScanScreenInput& input, const MessageSender& sender) {
   auto settings = column();
   for (const SettingRow& row : setting_rows()) {
     if (!settings->items.empty()) settings->items.push_back(space(14));
     settings->items.push_back(body(std::string(row.heading)));
     settings->items.push_back(space(6));
-    settings->items.push_back(segments(row, input.session.settings[row.setting]));
+    settings->items.push_back(segments(row, input.session.settings[row.setting], sender));
   }
   return titled_card("Page settings", nullptr, std::move(settings));
 }
@@ -108,7 +125,7 @@ std::vector<WidgetPtr> capture_mode(const ScanScreenInput& input, const MessageS
   items.push_back(space(16));
   items.push_back(scanner_card(input, sender));
   items.push_back(space(16));
-  items.push_back(settings_card(input));
+  items.push_back(settings_card(input, sender));
   items.push_back(space(16));
   // While a page scans, Cancel stops that scan and the screen stays; the
   // back button leaves with the scan still running.
@@ -116,9 +133,12 @@ std::vector<WidgetPtr> capture_mode(const ScanScreenInput& input, const MessageS
   auto actions = row(scanning ? action_button("pagora.scan.cancel", "Cancel", sender, ev::CancelScan{})
                               : action_button("pagora.scan.cancel", "Cancel", sender, msg::ShowDashboard{}));
   if (scanning) {
-    actions->items.push_back(busy(body("Scanning page…"), "Scanning page"));
+    actions->items.push_back(capture_under_way(input.session));
   } else if (input.session.scanner) {
     actions->items.push_back(primary_button("pagora.scan.start", "Scan page", sender, msg::StartScan{}));
+    if (feeder_chosen(input.session)) {
+      actions->items.push_back(action_button("pagora.scan.all", "Scan all pages", sender, ev::ScanAllPages{}));
+    }
   }
   items.push_back(std::move(actions));
   return items;
@@ -131,6 +151,10 @@ WidgetPtr page_column(const ScanScreenInput& input, const ScanPage& page, const 
   auto col = column(heading(fmt::format("Page {} of {}", session.selected + 1, session.pages.size()), 20), space(6),
                     secondary(page.height < page.width ? "Landscape page" : "Portrait page"),
                     secondary(fmt::format("Reading text as {}", page.language)), space(14), body(page.status));
+  if (page.blank) {
+    col->items.push_back(space(6));
+    col->items.push_back(secondary("Blank page"));
+  }
   const bool has_text = page.text && !is_blank(*page.text);
   if (page.text) {
     const std::string preview(ocr::text::first_characters(*page.text, kTextPreviewCharacters));
@@ -176,6 +200,11 @@ WidgetPtr pages_card(const ScanScreenInput& input, const MessageSender& sender) 
         action_button("pagora.scan.move-later", "Move after next page", sender, msg::MovePageLater{}));
   }
   buttons->items.push_back(action_button("pagora.scan.delete-page", "Remove this page", sender, msg::RemovePage{}));
+  const auto blank = static_cast<std::size_t>(std::ranges::count_if(input.session.pages, &ScanPage::blank));
+  if (blank > 0) {
+    buttons->items.push_back(action_button("pagora.scan.remove-blank", fmt::format("Remove blank pages ({})", blank),
+                                           sender, ev::RemoveBlankPages{}));
+  }
   return titled_card("Pages in this document", nullptr,
                      column(body(fmt::format("Page {} selected · {} {} total", selected + 1, count, pages_word(count))),
                             space(10), std::move(buttons)));
@@ -183,6 +212,12 @@ WidgetPtr pages_card(const ScanScreenInput& input, const MessageSender& sender) 
 
 std::vector<WidgetPtr> review_mode(const ScanScreenInput& input, const ScanPage& page, const MessageSender& sender) {
   std::vector<WidgetPtr> items;
+  if (input.session.scanning()) {
+    // Pages arrive while the user reviews them; the scan can be stopped here too.
+    items.push_back(
+        row(capture_under_way(input.session), action_button("pagora.scan.cancel", "Cancel", sender, ev::CancelScan{})));
+    items.push_back(space(16));
+  }
   auto document_row =
       row(primary_button("pagora.scan.save-document", "Save document", sender, msg::SaveScannedDocument{}),
           action_button("pagora.scan.again", "Scan another page", sender, msg::ScanAnotherPage{}));
@@ -192,9 +227,11 @@ std::vector<WidgetPtr> review_mode(const ScanScreenInput& input, const ScanPage&
   items.push_back(space(16));
 
   auto editor = std::make_unique<ImageCropEditor>();
-  editor->rgba = page.pixels;
-  editor->width = page.width;
-  editor->height = page.height;
+  // The page's picture: the frame is in fractions of the page, so it needs
+  // no more than what the screen shows.
+  editor->rgba = page.picture.rgba;
+  editor->width = page.picture.width;
+  editor->height = page.picture.height;
   editor->cell = input.session.crop;
   auto editor_box = container(std::move(editor));
   editor_box->min_width = 280;

@@ -18,8 +18,10 @@
 #include "model/scan_page.h"
 #include "model/snapshot.h"
 #include "os_actions/printing.h"
+#include "scanning/recognition_queue.h"
 #include "scanning/recognizer.h"
 #include "scanning/settings.h"
+#include "service/context.h"
 #include "service/workers.h"
 #include "vimo_ui/clipboard.h"
 #include "vimo_ui/local_state.h"
@@ -30,11 +32,29 @@ namespace pagora::scanning {
 // Capture shows the scanner and the page settings; Review shows the selected page.
 enum class Mode : std::uint8_t { Capture, Review };
 
-// The capture under way: its number, which its result carries back, and the
-// means to ask the scanner to stop.
+// A batch of sheets under way: the sheet being scanned, how far it has come,
+// and the choices made when it started.
+struct Batch {
+  std::uint32_t sheet = 1;
+  std::optional<double> fraction;  // of the sheet's data, when the scanner tells
+  bool skip_blank = false;
+  std::uint32_t skipped = 0;  // blank pages left out so far
+  bool stopping = false;      // Cancel was pressed: the pages already scanned still come
+};
+
+// The capture under way: its number, which its results carry back, the
+// means to ask the scanner to stop, and, for a batch, how it goes.
 struct ScanRun {
   std::uint64_t id = 0;
   std::stop_source stop;
+  std::optional<Batch> batch;
+};
+
+// The last page decoded or edited, kept whole for its next edit: rotating a
+// page again, or cropping it after a turn, needs no decoding.
+struct WholePixels {
+  SharedBytes identity;  // the page's encoded buffer
+  SharedBytes rgba;      // width × height × 4
 };
 
 // What an open save picker's answer will save, and whether quitting waits on it.
@@ -58,6 +78,8 @@ struct ScanSession {
   std::optional<std::string> scanner;
   SettingCells settings;
   vimo_ui::LocalState<vimo_ui::CropSelection> crop = vimo_ui::local_state(vimo_ui::CropSelection{});
+  WholePixels whole;
+  std::shared_ptr<RecognitionQueue> recognition = std::make_shared<RecognitionQueue>();
 
   std::optional<vimo_ui::OneshotReceiver<vimo_ui::PickAnswer>> pending_save_pick;
   SaveRequest save_request;
@@ -75,18 +97,14 @@ struct ScanSession {
     return mode == Mode::Review && selected < pages.size() ? &pages[selected] : nullptr;
   }
   bool scanning() const { return running.has_value(); }
+  const Batch* batch() const { return running && running->batch ? &*running->batch : nullptr; }
   // Pages that would be lost if the document were let go now.
   bool unsaved() const { return !pages.empty() && revision != saved_revision; }
 };
 
-// What the scanned document's operations reach outside it. The references
-// are the root's and live as long as the call.
-struct Context {
-  const std::optional<ServiceSnapshot>& snapshot;
-  std::optional<Notice>& notice;
-  const EventSender& sender;
-  service::WorkerStarter& workers;
-  const std::shared_ptr<os_actions::printing::PrintingService>& printing;
+// What the scanned document's operations reach outside it, beyond what every
+// area does: the recogniser, the clipboard and the file picker.
+struct Context : service::Context {
   const std::shared_ptr<Recognizer>& recognizer;
   vimo_ui::Clipboard& clipboard;
   vimo_ui::Portal& portal;

@@ -25,6 +25,9 @@ constexpr std::array kColours = {ColourMode::Colour, ColourMode::Grayscale, Colo
 constexpr std::array<std::string_view, 3> kSourceLabels = {"Flatbed", "Feeder", "Two-sided"};
 constexpr std::array kSources = {PaperSource::Flatbed, PaperSource::Feeder, PaperSource::TwoSided};
 
+// A batch of sheets may leave out the pages it judges blank.
+constexpr std::array<std::string_view, 2> kBlankLabels = {"Keep blank pages", "Skip blank pages"};
+
 struct Language {
   std::string_view code;
   std::string_view name;  // the English name a page keeps
@@ -46,6 +49,8 @@ constexpr std::array<SettingRow, kSettingCount> kRows = {{
        r.language_code = language.code;
        r.language_name = language.name;
      }},
+    {Setting::BlankPages, "pagora.scan.blank-pages", "Blank pages", kBlankLabels, 0,
+     [](std::uint32_t i, ScanRequest& r) { r.skip_blank = i == 1; }},
 }};
 
 constexpr bool rows_in_setting_order() {

@@ -19,8 +19,8 @@
 
 namespace pagora::scanning {
 
-enum class Setting : std::uint8_t { Resolution, Colour, Source, Language };
-inline constexpr std::size_t kSettingCount = 4;
+enum class Setting : std::uint8_t { Resolution, Colour, Source, Language, BlankPages };
+inline constexpr std::size_t kSettingCount = 5;
 
 struct SettingRow {
   Setting setting;

@@ -24,25 +24,16 @@ struct Overloaded : Arms... {
   using Arms::operator()...;
 };
 
+service::Context common_context(Pagora& app) {
+  return {app.snapshot, app.notice, app.sender, *app.services.workers, app.services.printing.shared()};
+}
+
 scanning::Context scan_context(Pagora& app) {
-  return {app.snapshot,
-          app.notice,
-          app.sender,
-          *app.services.workers,
-          app.services.printing.shared(),
-          app.services.recognizer.shared(),
-          *app.services.clipboard,
-          *app.services.portal};
+  return {common_context(app), app.services.recognizer.shared(), *app.services.clipboard, *app.services.portal};
 }
 
 print::Context print_context(Pagora& app) {
-  return {app.snapshot,
-          app.notice,
-          app.sender,
-          *app.services.workers,
-          app.services.printing.shared(),
-          app.services.thumbnailer.shared(),
-          *app.services.portal};
+  return {common_context(app), app.services.thumbnailer.shared(), *app.services.portal};
 }
 
 print::PrinterWork printer_work(Pagora& app) {
@@ -239,6 +230,23 @@ void dispatch(Pagora& app, Event event) {
                  },
                  [&](ev::RefreshFinished& e) { refresh_finished(app, std::move(e)); },
                  [&](ev::SaveFinished& e) { save_finished(app, std::move(e)); },
+                 [&](ev::ScanAllPages) {
+                   auto cx = scan_context(app);
+                   user_scan(app, scanning::scan_all_pages(app.scan, cx));
+                 },
+                 [&](ev::BatchPage& e) {
+                   auto cx = scan_context(app);
+                   late_scan(app, scanning::batch_page(app.scan, cx, std::move(e)));
+                 },
+                 [&](ev::BatchProgress& e) { late_scan(app, scanning::batch_progress(app.scan, e)); },
+                 [&](ev::BatchFinished& e) {
+                   auto cx = scan_context(app);
+                   late_scan(app, scanning::batch_finished(app.scan, cx, std::move(e)));
+                   // A failure said at the end shows where the user is.
+                   redraw_notice(app);
+                 },
+                 [&](ev::RemoveBlankPages) { user_scan(app, scanning::remove_blank_pages(app.scan)); },
+                 [&](ev::SettingChanged) { app.rebuild_if(Screen::Scan); },
                  [&](ev::CancelScan) { user_scan(app, scanning::cancel_scan(app.scan)); },
                  [&](ev::ReviewPages) { user_scan(app, scanning::review_pages(app.scan)); },
                  [&](ev::NewDocument) { user_scan(app, scanning::new_document(app.scan)); },

@@ -96,9 +96,9 @@ TEST(Fixtures, TheScanFixturesShowBothModesOfTheScanScreen) {
     EXPECT_TRUE(has_text(*capture, t)) << t;
   }
   const auto groups = vimo_ui::testing::find_all<vimo_ui::ToggleGroup>(*capture);
-  ASSERT_EQ(groups.size(), 4u);
+  ASSERT_EQ(groups.size(), 5u);
   EXPECT_EQ(groups[0]->cell->get(), 1u);
-  EXPECT_EQ(groups[1]->cell->get() + groups[2]->cell->get() + groups[3]->cell->get(), 0u);
+  EXPECT_EQ(groups[1]->cell->get() + groups[2]->cell->get() + groups[3]->cell->get() + groups[4]->cell->get(), 0u);
 
   const auto review = fixtures::fixture_screen(9);
   for (const char* t :
@@ -158,12 +158,14 @@ TEST(Fixtures, SamplePicturesFollowTheirDrawingRules) {
   EXPECT_EQ(at(*preview.rgba, 320, 28 + 237, 126), (std::array<int, 4>{54, 59, 68, 255}));
   EXPECT_EQ(at(*preview.rgba, 320, 28 + 238, 126), (std::array<int, 4>{248, 248, 246, 255}));
   const auto page = fixtures::sample_scanned_page();
-  ASSERT_EQ(page.pixels->size(), 320u * 440u * 4u);
+  ASSERT_EQ(page.picture.rgba->size(), 320u * 440u * 4u);
+  EXPECT_EQ(page.picture.width, page.width);
   EXPECT_TRUE(page.encoded->empty());
-  EXPECT_EQ(at(*page.pixels, 320, 30, 328), (std::array<int, 4>{224, 235, 255, 255}));  // box before border
-  EXPECT_EQ(at(*page.pixels, 320, 0, 0), (std::array<int, 4>{196, 198, 202, 255}));
-  EXPECT_EQ(at(*page.pixels, 320, 34, 94), (std::array<int, 4>{45, 51, 65, 255}));
-  EXPECT_EQ(at(*page.pixels, 320, 34, 95), (std::array<int, 4>{250, 248, 243, 255}));
+  const auto& px = *page.picture.rgba;
+  EXPECT_EQ(at(px, 320, 30, 328), (std::array<int, 4>{224, 235, 255, 255}));  // box before border
+  EXPECT_EQ(at(px, 320, 0, 0), (std::array<int, 4>{196, 198, 202, 255}));
+  EXPECT_EQ(at(px, 320, 34, 94), (std::array<int, 4>{45, 51, 65, 255}));
+  EXPECT_EQ(at(px, 320, 34, 95), (std::array<int, 4>{250, 248, 243, 255}));
 }
 
 }  // namespace

@@ -65,6 +65,31 @@ TEST(Convert, EveryPairOfLayouts) {
   EXPECT_EQ(image_codec::to_rgba(short_buffer).pixels.size(), 0u);
 }
 
+TEST(ShrinkToFit, BlocksAveragedEdgesIncludedAndFittingImagesUntouched) {
+  // 5 × 3 grey, shrunk to fit 2: factor 3, output 2 × 1.
+  Image grey{5, 3, Channels::Grey8, {0, 3, 6, 90, 100,  //
+                                     0, 3, 6, 90, 100,  //
+                                     0, 3, 6, 90, 100}};
+  const Image small = shrink_to_fit(grey, 2);
+  EXPECT_EQ(small, (Image{2, 1, Channels::Grey8, {3, 95}}));  // the edge block holds 2 × 3 pixels
+
+  struct Case {
+    std::uint32_t width, height, longest, out_width, out_height;
+  };
+  for (const Case& c : {Case{2480, 3508, 1400, 827, 1170}, Case{3508, 2480, 1400, 1170, 827},
+                        Case{4960, 7016, 1400, 827, 1170}, Case{1240, 1754, 1400, 620, 877},
+                        Case{1000, 800, 1400, 1000, 800}}) {
+    const Image page{c.width, c.height, Channels::Rgba8,
+                     std::vector<std::uint8_t>(std::size_t{c.width} * c.height * 4, 77)};
+    const Image out = shrink_to_fit(page, c.longest);
+    EXPECT_EQ(out.width, c.out_width) << c.width;
+    EXPECT_EQ(out.height, c.out_height) << c.width;
+    EXPECT_LE(std::max(out.width, out.height), c.longest);
+    EXPECT_EQ(out.pixels, std::vector<std::uint8_t>(out.expected_size(), 77));  // a flat page stays flat
+  }
+  EXPECT_EQ(shrink_to_fit(Image{2, 2, Channels::Rgb8, {1, 2, 3}}, 1).width, 0u);  // a short buffer
+}
+
 TEST(ZlibStrips, JoinedStripsAreOneStreamWhateverTheThreads) {
   // Strips of different lengths, one empty, one incompressible.
   const std::array<std::size_t, 5> lengths = {100000, 0, 70000, 1, 250000};

@@ -38,7 +38,7 @@ class JammedScanner : public ::testing::Environment {
 [[maybe_unused]] const auto* registered = ::testing::AddGlobalTestEnvironment(new JammedScanner);
 
 TEST(ScanErrors, JamIsAFailureWithItsTextAndTheScannerStaysUsable) {
-  auto svc = make_system_service();
+  auto svc = make_system_service({.scanner_helper = PAGORA_SCANNER_HELPER});
   auto list = svc->scanners();
   ASSERT_TRUE(list) << list.error();
   ASSERT_FALSE(list->empty());

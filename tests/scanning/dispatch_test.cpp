@@ -51,10 +51,10 @@ struct ScanFlow : ::testing::Test {
   // The tags of the pages in list order, and the selected one's.
   std::vector<int> order() const {
     std::vector<int> out;
-    for (const auto& p : app->scan.pages) out.push_back(p.pixels->at(2));
+    for (const auto& p : app->scan.pages) out.push_back(p.picture.rgba->at(2));
     return out;
   }
-  int current_tag() const { return app->scan.current_page() ? app->scan.current_page()->pixels->at(2) : -1; }
+  int current_tag() const { return app->scan.current_page() ? app->scan.current_page()->picture.rgba->at(2) : -1; }
   bool shows(std::string_view text) const { return has_text(*app->view, text); }
   void dirty_crop() { app->scan.crop->set(CropSelection{0.1, 0.1, 0.9, 0.9}); }
 };
@@ -261,9 +261,10 @@ TEST_F(ScanFlow, RotatingTurnsThePageMarksItsTextStaleAndKeepsTheFrame) {
   EXPECT_TRUE(vimo_ui::testing::press(*app->view, "pagora.scan.recognize"));
 }
 
+// A page whose file does not decode to its size: nothing can be edited.
 TEST_F(ScanFlow, RotatingIncompletePixelsFailsAndLeavesThePage) {
   ScanPage broken = traced_page(10, 10, 1);
-  broken.pixels = std::make_shared<const std::vector<std::uint8_t>>(10 * 10 * 4 - 1);
+  broken.encoded = std::make_shared<const std::vector<std::uint8_t>>(traced_png(10, 9, 1));
   add_pages({broken});
   send(msg::RotatePage{});
   EXPECT_EQ(app->notice, (Notice{"Could not rotate this page", "scanned page pixels were incomplete", false}));

@@ -38,8 +38,9 @@ TEST_F(LiveScanning, TwoPagesScannedEditedAndSavedAsADocumentAndAPage) {
     EXPECT_TRUE(is_png(*page.encoded));
   }
   const auto has_colour = [](const ScanPage& page) {
-    for (std::size_t i = 0; i < page.pixels->size(); i += 4) {
-      if ((*page.pixels)[i] != (*page.pixels)[i + 1] || (*page.pixels)[i] != (*page.pixels)[i + 2]) return true;
+    const auto& px = *page.picture.rgba;
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+      if (px[i] != px[i + 1] || px[i] != px[i + 2]) return true;
     }
     return false;
   };
@@ -80,7 +81,7 @@ TEST_F(LiveScanning, TwoPagesScannedEditedAndSavedAsADocumentAndAPage) {
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->width, rect->width);
   EXPECT_EQ(decoded->height, rect->height);
-  EXPECT_EQ(decoded->pixels, *app->scan.pages[0].pixels);
+  EXPECT_EQ(decoded->pixels, *app->scan.pages[0].picture.rgba);  // small enough to be its own picture
 }
 
 TEST_F(LiveScanning, TheSavedDocumentCarriesEachPagesTextForReaders) {

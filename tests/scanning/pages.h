@@ -35,21 +35,35 @@ struct Rgba {
   friend bool operator==(const Rgba&, const Rgba&) = default;
 };
 
+// A pixel of the page as shown: the whole page for pages small enough to be
+// their own picture, as every page made here is.
 inline Rgba pixel_at(const ScanPage& page, std::uint32_t x, std::uint32_t y) {
-  const std::uint8_t* p = page.pixels->data() + (std::size_t{y} * page.width + x) * 4;
+  const std::uint8_t* p = page.picture.rgba->data() + (std::size_t{y} * page.picture.width + x) * 4;
   return {p[0], p[1], p[2], p[3]};
 }
 
-// A page as a capture would deliver it, its encoded bytes a stand-in that
-// only its identity matters for.
+// Traced pixels as a PNG file, written by Qt.
+inline std::vector<std::uint8_t> traced_png(std::uint32_t width, std::uint32_t height, std::uint8_t tag) {
+  const auto px = traced_pixels(width, height, tag);
+  const QImage image(px.data(), static_cast<int>(width), static_cast<int>(height), static_cast<int>(width) * 4,
+                     QImage::Format_RGBA8888);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return {bytes.begin(), bytes.end()};
+}
+
+// A page as a capture would deliver it: its file a PNG of traced pixels, and
+// small enough (at most 1400 pixels a side) to be its own picture.
 inline ScanPage traced_page(std::uint32_t width, std::uint32_t height, std::uint8_t tag,
                             std::string language = "English") {
   ScanPage page;
   page.status = "Recognized 2 words.";
   page.language = std::move(language);
   page.text = "page " + std::to_string(tag);
-  page.encoded = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{tag});
-  page.pixels = std::make_shared<const std::vector<std::uint8_t>>(traced_pixels(width, height, tag));
+  page.encoded = std::make_shared<const std::vector<std::uint8_t>>(traced_png(width, height, tag));
+  page.picture = {width, height, std::make_shared<const std::vector<std::uint8_t>>(traced_pixels(width, height, tag))};
   page.width = width;
   page.height = height;
   return page;

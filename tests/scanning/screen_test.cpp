@@ -66,7 +66,7 @@ struct State {
   }
   // Pages held while the capture settings are shown.
   void hold_pages(std::size_t count) { session.pages.assign(count, traced_page(4, 3, 0)); }
-  void start_capture() { session.running = scanning::ScanRun{1, {}}; }
+  void start_capture() { session.running = scanning::ScanRun{1, {}, std::nullopt}; }
   const ScanPage& page() const { return session.pages.at(session.selected); }
   WidgetPtr build() const {
     return scanning::scan_screen({.snapshot = snapshot, .session = session, .notice = notice}, sender);
@@ -114,7 +114,7 @@ std::vector<std::string> sketch(const Widget& screen) {
 
 std::vector<std::string> labels_of(const Widget& w) { return vimo_ui::testing::button_labels(w); }
 
-TEST(CaptureMode, ReadsTopToBottomAndBindsTheFourChoices) {
+TEST(CaptureMode, ReadsTopToBottomAndBindsThePageSettings) {
   State s;
   s.notice = Notice{"Text copied", "Paste the recognized text into any app.", true};
   s.hold_pages(2);
@@ -125,18 +125,19 @@ TEST(CaptureMode, ReadsTopToBottomAndBindsTheFourChoices) {
   EXPECT_TRUE(has_text(*screen, "Scan a document"));
   EXPECT_TRUE(has_text(*screen, "2 pages captured — new scans will be added"));
   const auto groups = find_all<ToggleGroup>(*screen);
-  ASSERT_EQ(groups.size(), 4u);
+  ASSERT_EQ(groups.size(), 5u);
   const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
       {"pagora.scan.resolution", {"150 dpi", "300 dpi", "600 dpi"}},
       {"pagora.scan.color", {"Color", "Grayscale", "Text"}},
       {"pagora.scan.source", {"Flatbed", "Feeder", "Two-sided"}},
-      {"pagora.scan.language", {"English", "Deutsch", "Français", "Español"}}};
-  for (std::size_t i = 0; i < 4; ++i) {
+      {"pagora.scan.language", {"English", "Deutsch", "Français", "Español"}},
+      {"pagora.scan.blank-pages", {"Keep blank pages", "Skip blank pages"}}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(groups[i]->control_id, expected[i].first);
     EXPECT_EQ(groups[i]->labels, expected[i].second);
     EXPECT_EQ(groups[i]->cell, s.session.settings[static_cast<scanning::Setting>(i)]);
   }
-  for (const char* heading : {"Quality", "Appearance", "Paper source", "Text language"}) {
+  for (const char* heading : {"Quality", "Appearance", "Paper source", "Text language", "Blank pages"}) {
     EXPECT_TRUE(has_text(*screen, heading)) << heading;
   }
   EXPECT_EQ(
@@ -211,7 +212,7 @@ TEST(ReviewMode, ReadsTopToBottomWithThePageInTheCropEditor) {
   }
   const auto editors = find_all<ImageCropEditor>(*screen);
   ASSERT_EQ(editors.size(), 1u);
-  EXPECT_EQ(editors[0]->rgba, s.page().pixels);  // shown, not copied
+  EXPECT_EQ(editors[0]->rgba, s.page().picture.rgba);  // shown, not copied
   EXPECT_EQ(editors[0]->width, 1200u);
   EXPECT_EQ(editors[0]->height, 800u);
   EXPECT_EQ(editors[0]->cell, s.session.crop);

@@ -87,34 +87,61 @@ TEST(CropArithmetic, FramesBecomePixelRectanglesInsideThePage) {
   }
 }
 
-TEST(PageEdit, AFailedEncodeKeepsTheEditedPixelsButTheOldBytesAndText) {
+// A page edit takes the page's whole pixels and, done, answers the edited
+// whole pixels, stores a PNG of them and a picture for the screen.
+TEST(PageEdit, TheEditedPageIsItsNewFileAndPicture) {
   ScanPage page = traced_page(6, 4, 1);
-  const auto old_bytes = page.encoded;
+  const auto whole = traced_pixels(6, 4, 1);
+  auto turned = scanning::rotate_right(page, whole);
+  ASSERT_TRUE(turned) << turned.error();
+  EXPECT_EQ(page.width, 4u);
+  EXPECT_EQ(page.height, 6u);
+  EXPECT_EQ(pixel_at(page, 0, 0), (Rgba{0, 3, 1, 255}));  // output (x, y) = input (y, height − 1 − x)
+  EXPECT_EQ(pixel_at(page, 3, 5), (Rgba{5, 0, 1, 255}));
+  const auto decoded = scanning::decode_rgba(*page.encoded);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->pixels, turned->pixels);
+  EXPECT_EQ(*page.picture.rgba, turned->pixels);  // small enough to be its own picture
+  EXPECT_TRUE(page.text_stale);
+  EXPECT_FALSE(page.text);
+
+  // A page larger than a screen gets a picture that fits one.
+  ScanPage large = traced_page(3000, 2000, 2);
+  const auto cut = scanning::crop(large, CropSelection{0, 0, 1, 0.9}, traced_pixels(3000, 2000, 2));
+  ASSERT_TRUE(cut) << cut.error();
+  EXPECT_EQ(large.height, 1800u);
+  EXPECT_EQ(large.picture.width, 1000u);
+  EXPECT_EQ(large.picture.height, 600u);
+}
+
+// Unlike a half-edited page (turned pixels, the old file), a page whose new
+// file could not be made stays whole as it was.
+TEST(PageEdit, AFailedEncodeLeavesThePageAsItWas) {
+  ScanPage page = traced_page(6, 4, 1);
+  const ScanPage before = page;
   const auto refuse = [](const scanning::RgbaImage&) -> std::expected<std::vector<std::uint8_t>, std::string> {
     return std::unexpected(std::string("disk on fire"));
   };
-  EXPECT_EQ(scanning::rotate_right(page, refuse),
-            std::unexpected(std::string("could not update the scanned page: disk on fire")));
-  EXPECT_EQ(page.width, 4u);
-  EXPECT_EQ(page.height, 6u);
-  EXPECT_EQ(page.encoded, old_bytes);
+  const auto whole = traced_pixels(6, 4, 1);
+  EXPECT_EQ(scanning::rotate_right(page, whole, refuse).error(), "could not update the scanned page: disk on fire");
+  EXPECT_FALSE(scanning::crop(page, CropSelection{0, 0, 0.5, 1}, whole, refuse));
+  EXPECT_EQ(page.width, before.width);
+  EXPECT_EQ(page.height, before.height);
+  EXPECT_EQ(page.encoded, before.encoded);
+  EXPECT_EQ(page.picture.rgba, before.picture.rgba);
   EXPECT_EQ(page.text, "page 1");
   EXPECT_FALSE(page.text_stale);
-
-  EXPECT_FALSE(scanning::crop(page, CropSelection{0, 0, 0.5, 1}, refuse));
-  EXPECT_EQ(page.width, 2u);
-  EXPECT_EQ(page.encoded, old_bytes);
 }
 
 TEST(PageEdit, PixelsShorterThanTheSizeAreRefusedEvenWhenTheProductOverflows) {
   ScanPage page = traced_page(2, 2, 1);
+  const auto whole = traced_pixels(2, 2, 1);
   page.width = 0x80000000u;
   page.height = 0x80000000u;  // × 4 wraps to 0 in 64 bits
-  EXPECT_FALSE(scanning::holds_all_pixels(page));
-  EXPECT_EQ(scanning::rotate_right(page), std::unexpected(std::string("scanned page pixels were incomplete")));
-  page.pixels = nullptr;
-  page.width = page.height = 1;
-  EXPECT_EQ(scanning::crop(page, CropSelection{0, 0, 0.5, 0.5}),
+  EXPECT_FALSE(scanning::is_whole_page(whole, page));
+  EXPECT_EQ(scanning::rotate_right(page, whole), std::unexpected(std::string("scanned page pixels were incomplete")));
+  page.width = page.height = 3;
+  EXPECT_EQ(scanning::crop(page, CropSelection{0, 0, 0.5, 0.5}, whole),
             std::unexpected(std::string("scanned page pixels were incomplete")));
 }
 
@@ -140,7 +167,7 @@ TEST_F(Capture, KeepsTheDeliveredBytesWhateverTheirFormat) {
     EXPECT_EQ(*page.encoded, file) << format;
     EXPECT_EQ(page.width, 31u);
     EXPECT_EQ(page.height, 17u);
-    ASSERT_EQ(page.pixels->size(), 31u * 17u * 4u);
+    ASSERT_EQ(page.picture.rgba->size(), 31u * 17u * 4u);
     EXPECT_EQ(pixel_at(page, 30, 16).a, 255);
     EXPECT_NEAR(pixel_at(page, 30, 16).r, 200, 3) << format;
     EXPECT_EQ(page.language, "French");
@@ -205,7 +232,7 @@ TEST_F(Capture, PixelsHandedWithTheBytesAreTakenAsTheyAreAndChecked) {
   EXPECT_EQ(*done.result->encoded, file);
   EXPECT_EQ(done.result->width, 5u);
   EXPECT_EQ(done.result->height, 3u);
-  EXPECT_EQ(*done.result->pixels, traced_pixels(5, 3, 9));
+  EXPECT_EQ(*done.result->picture.rgba, traced_pixels(5, 3, 9));
   EXPECT_EQ(recognizer.sizes(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{5, 3}}));
 
   // Too few pixels for the size they claim, or no size: no page.
@@ -256,7 +283,7 @@ TEST(Recognition, ReadsThePageInItsLanguageAndCarriesItsIdentity) {
   for (const auto& c : cases) {
     recognizer.answer = c.answer;
     const auto done =
-        scanning::recognize_page(&recognizer, {c.language, page.pixels, page.width, page.height, page.encoded});
+        scanning::recognize_page(&recognizer, {c.language, page.picture.rgba, page.width, page.height, page.encoded});
     EXPECT_EQ(done.image, page.encoded);
     EXPECT_EQ(recognizer.languages().back(), c.code);
     ASSERT_EQ(done.result.has_value(), c.result.has_value()) << c.language;
@@ -267,10 +294,18 @@ TEST(Recognition, ReadsThePageInItsLanguageAndCarriesItsIdentity) {
       EXPECT_EQ(done.result.error(), c.result.error());
     }
   }
+  // Without its pixels at hand (or with too few), the page's file is decoded.
+  recognizer.answer = words({"again"});
   const auto short_pixels = std::make_shared<const std::vector<std::uint8_t>>(5 * 4 * 4 - 1);
-  const auto done = scanning::recognize_page(&recognizer, {"English", short_pixels, 5, 4, page.encoded});
+  for (const SharedBytes& given : {SharedBytes{}, short_pixels}) {
+    const auto done = scanning::recognize_page(&recognizer, {"English", given, 5, 4, page.encoded});
+    ASSERT_TRUE(done.result) << done.result.error();
+    EXPECT_EQ(recognizer.sizes().back(), (std::pair<std::uint32_t, std::uint32_t>{5, 4}));
+  }
+  // A file that is not the page's size: nothing to read.
+  const auto done = scanning::recognize_page(&recognizer, {"English", nullptr, 6, 4, page.encoded});
   EXPECT_EQ(done.result, std::unexpected(std::string("The scanned page pixels were incomplete.")));
-  EXPECT_EQ(recognizer.languages().size(), cases.size());
+  EXPECT_EQ(recognizer.languages().size(), cases.size() + 2);
 }
 
 // ---- Writing files ----

@@ -19,6 +19,7 @@
 
 #include "../scanning/live_scanning.h"
 #include "rendered_page.h"
+#include "scanning/image.h"
 #include "text_layer.h"
 
 namespace pagora::testing {
@@ -74,7 +75,9 @@ TEST_F(LiveScanning, TheSavedPageHoldsItsWordsWhereTheyStandUntilItIsTurned) {
   const ScanPage page = app->scan.pages[0];
   ASSERT_EQ(page.width, std::uint32_t(a4_width));
   ASSERT_EQ(page.height, std::uint32_t(a4_height));
-  EXPECT_TRUE(*page.pixels == rendered) << "the scanned pixels are the page delivered";
+  const auto whole = scanning::page_pixels(page);
+  ASSERT_TRUE(whole) << whole.error();
+  EXPECT_TRUE(whole->pixels == rendered) << "the page's file holds the page delivered";
   ASSERT_TRUE(page.words) << page.status;
   EXPECT_GE(page.words->size(), 280u) << "the engine should read most of the page's 304 words";
   EXPECT_EQ(page.status, fmt::format("Recognized {} words.", page.words->size()));

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <ostream>
@@ -114,6 +115,9 @@ class FakePrinting final : public printing::PrintingService {
   // (a jam, an empty feeder). When the list runs out the feeder is empty.
   std::vector<std::variant<printing::ImageBytes, printing::BatchEnd>> sheets;
   std::uint32_t last_max_pages = 0;
+  // Called after each sheet handed over, with how many were: a test's
+  // moment to act while the batch runs.
+  std::function<void(std::uint32_t)> after_sheet;
   printing::BatchResult scan_batch(const std::string& id, const printing::ScanOptions& o, std::uint32_t max_pages,
                                    std::stop_token stop, const printing::BatchSinks& sinks) override {
     record("batch " + id);
@@ -132,6 +136,7 @@ class FakePrinting final : public printing::PrintingService {
       if (sinks.progress) sinks.progress({done + 1, 0.5});
       sinks.page(printing::ScannedImage{std::get<printing::ImageBytes>(sheet), std::nullopt});
       ++done;
+      if (after_sheet) after_sheet(done);
     }
     return {done == 0 ? printing::BatchEnd::FeederEmpty : printing::BatchEnd::Done, done, {}};
   }
@@ -303,7 +308,7 @@ struct Rig {
 // takes a page only from the capture it is waiting for. Starts that capture
 // (as "Scan page" does) when none runs.
 inline Event capture_result(surface::Pagora& app, std::expected<ScanPage, std::string> result) {
-  if (!app.scan.running) app.scan.running = scanning::ScanRun{++app.scan.last_run, {}};
+  if (!app.scan.running) app.scan.running = scanning::ScanRun{++app.scan.last_run, {}, std::nullopt};
   return Message{msg::ScanFinished{std::move(result), app.scan.running->id}};
 }
 

@@ -2,6 +2,7 @@
 // the program's vocabulary: one table, built from the screens themselves.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "printing/screen.h"
@@ -67,7 +68,7 @@ TEST(ControlIds, EveryScreenOffersExactlyTheIdsOfTheVocabulary) {
   const screens::FoundPrinters search_failed = std::unexpected("no");
   const std::optional<ScanPage> no_page;
   std::optional<ScanPage> page = ScanPage{};
-  page->pixels = std::make_shared<const std::vector<std::uint8_t>>(4 * 4 * 4, std::uint8_t{255});
+  page->picture = {4, 4, std::make_shared<const std::vector<std::uint8_t>>(4 * 4 * 4, std::uint8_t{255})};
   page->encoded = std::make_shared<const std::vector<std::uint8_t>>(1, std::uint8_t{1});
   page->width = page->height = 4;
   page->text = "words";
@@ -75,13 +76,15 @@ TEST(ControlIds, EveryScreenOffersExactlyTheIdsOfTheVocabulary) {
   stale->text.reset();
   stale->text_stale = true;
   // `count` pages, the one at `index` shown when there is a page to show.
-  auto scan = [&](const std::optional<ScanPage>& p, std::size_t index, std::size_t count, bool asking = false) {
+  auto scan = [&](const std::optional<ScanPage>& p, std::size_t index, std::size_t count, bool asking = false,
+                  const std::function<void(scanning::ScanSession&)>& tweak = {}) {
     scanning::ScanSession session;
     session.scanner = "scanner0";
     session.pages.assign(count, p.value_or(*page));
     session.selected = index;
     session.mode = p ? scanning::Mode::Review : scanning::Mode::Capture;
     session.confirming_discard = asking;
+    if (tweak) tweak(session);
     return scanning::scan_screen({.snapshot = full, .session = session, .notice = no_notice}, sender);
   };
   print::PrintSession printing;
@@ -150,12 +153,12 @@ TEST(ControlIds, EveryScreenOffersExactlyTheIdsOfTheVocabulary) {
        print::print_screen({.snapshot = full, .session = printing, .document_path = *printing.document_path}, sender),
        {"pagora.back B perform", "pagora.print.printer D", "pagora.print.copies N", "pagora.print.cancel B perform",
         "pagora.print.submit B perform"}});
-  table.push_back(
-      {"scan, capture",
-       scan(no_page, 0, 0),
-       {"pagora.back B perform", "pagora.scan.device B perform", "pagora.scan.resolution.select S navigate",
-        "pagora.scan.color.select S navigate", "pagora.scan.source.select S navigate",
-        "pagora.scan.language.select S navigate", "pagora.scan.cancel B perform", "pagora.scan.start B perform"}});
+  table.push_back({"scan, capture",
+                   scan(no_page, 0, 0),
+                   {"pagora.back B perform", "pagora.scan.device B perform", "pagora.scan.resolution.select S navigate",
+                    "pagora.scan.color.select S navigate", "pagora.scan.source.select S navigate",
+                    "pagora.scan.language.select S navigate", "pagora.scan.blank-pages.select S navigate",
+                    "pagora.scan.cancel B perform", "pagora.scan.start B perform"}});
   // The first of two pages, with its text: nothing earlier, nothing to recognise.
   table.push_back(
       {"scan, review first",
@@ -180,7 +183,23 @@ TEST(ControlIds, EveryScreenOffersExactlyTheIdsOfTheVocabulary) {
        {"pagora.back B perform", "pagora.scan.new B perform", "pagora.scan.keep B perform",
         "pagora.scan.review B perform", "pagora.scan.device B perform", "pagora.scan.resolution.select S navigate",
         "pagora.scan.color.select S navigate", "pagora.scan.source.select S navigate",
-        "pagora.scan.language.select S navigate", "pagora.scan.cancel B perform", "pagora.scan.start B perform"}});
+        "pagora.scan.language.select S navigate", "pagora.scan.blank-pages.select S navigate",
+        "pagora.scan.cancel B perform", "pagora.scan.start B perform"}});
+  // A stack of sheets in the feeder, and a document with a blank page in it.
+  table.push_back(
+      {"scan, capture from the feeder",
+       scan(no_page, 0, 0, false, [](scanning::ScanSession& s) { s.settings[scanning::Setting::Source]->set(1); }),
+       {"pagora.back B perform", "pagora.scan.device B perform", "pagora.scan.resolution.select S navigate",
+        "pagora.scan.color.select S navigate", "pagora.scan.source.select S navigate",
+        "pagora.scan.language.select S navigate", "pagora.scan.blank-pages.select S navigate",
+        "pagora.scan.cancel B perform", "pagora.scan.start B perform", "pagora.scan.all B perform"}});
+  table.push_back(
+      {"scan, review with a blank page",
+       scan(page, 0, 1, false, [](scanning::ScanSession& s) { s.pages[0].blank = true; }),
+       {"pagora.back B perform", "pagora.scan.save-document B perform", "pagora.scan.again B perform",
+        "pagora.scan.new B perform", "pagora.scan.rotate B perform", "pagora.scan.apply-crop B perform",
+        "pagora.scan.copy-text B perform", "pagora.scan.delete-page B perform", "pagora.scan.remove-blank B perform",
+        "pagora.scan.save-page B perform", "pagora.scan.done B perform"}});
   table.push_back({"quit",
                    screens::quit_screen(2, sender),
                    {"pagora.quit.save B perform", "pagora.quit.discard B perform", "pagora.quit.cancel B perform"}});
@@ -223,6 +242,9 @@ TEST(ControlIds, EveryScreenOffersExactlyTheIdsOfTheVocabulary) {
                                             "pagora.scan.color.select",
                                             "pagora.scan.source.select",
                                             "pagora.scan.language.select",
+                                            "pagora.scan.blank-pages.select",
+                                            "pagora.scan.all",
+                                            "pagora.scan.remove-blank",
                                             "pagora.scan.cancel",
                                             "pagora.scan.start",
                                             "pagora.scan.save-document",

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "printing/operations.h"
+#include "scanning/image.h"
 #include "service/workers.h"
 #include "support/fakes.h"
 #include "surface/dispatch.h"
@@ -486,8 +487,9 @@ ScanPage small_page() {
   ScanPage page;
   page.status = "No text was found on this page.";
   page.language = "English";
-  page.encoded = std::make_shared<const std::vector<std::uint8_t>>(1, std::uint8_t{1});
-  page.pixels = std::make_shared<const std::vector<std::uint8_t>>(16, std::uint8_t{255});
+  const scanning::RgbaImage white{2, 2, std::vector<std::uint8_t>(16, 255)};
+  page.encoded = std::make_shared<const std::vector<std::uint8_t>>(*scanning::encode_png(white));
+  page.picture = {2, 2, std::make_shared<const std::vector<std::uint8_t>>(white.pixels)};
   page.width = page.height = 2;
   return page;
 }

@@ -23,7 +23,7 @@ namespace {
 // keep it, so it names the page through every edit.
 std::uint32_t key_of(const ScanPage& page) {
   std::uint32_t key = 0;
-  std::memcpy(&key, page.pixels->data(), 4);
+  std::memcpy(&key, page.picture.rgba->data(), 4);
   return key;
 }
 
@@ -47,7 +47,7 @@ struct Walk {
     p.language = (rng() % 2) ? "Spanish" : "English";
     p.text = "word";
     p.encoded = std::make_shared<const std::vector<std::uint8_t>>(*scanning::encode_png(image));
-    p.pixels = std::make_shared<const std::vector<std::uint8_t>>(image.pixels);
+    p.picture = scanning::picture_of(image);
     p.width = image.width;
     p.height = image.height;
     return p;
@@ -203,21 +203,18 @@ using surface::Screen;
   if (std::adjacent_find(keys.begin(), keys.end()) != keys.end())
     return ::testing::AssertionFailure() << "a page twice";
   for (const auto& p : pages) {
-    if (!p.encoded || p.encoded->empty() || !p.pixels || p.pixels->size() != std::size_t{p.width} * p.height * 4) {
-      return ::testing::AssertionFailure() << "a page lost its bytes or its pixels";
+    const auto& picture = p.picture;
+    if (!p.encoded || p.encoded->empty() || !picture.rgba ||
+        picture.rgba->size() != std::size_t{picture.width} * picture.height * 4 || picture.width > p.width ||
+        picture.height > p.height) {
+      return ::testing::AssertionFailure() << "a page lost its file or its picture";
     }
   }
   if (pages.empty() ? app.scan.selected != 0 : app.scan.selected >= pages.size()) {
     return ::testing::AssertionFailure() << "selected " << app.scan.selected << " of " << pages.size();
   }
-  if (app.scan.current_page()) {
-    if (pages.empty()) return ::testing::AssertionFailure() << "a shown page with no pages";
-    const auto& c = *app.scan.current_page();
-    const auto& s = pages[app.scan.selected];
-    if (c.encoded != s.encoded || c.pixels != s.pixels || c.text != s.text || c.status != s.status ||
-        c.text_stale != s.text_stale || c.recognizing != s.recognizing) {
-      return ::testing::AssertionFailure() << "the shown page is not the selected one";
-    }
+  if (app.scan.current_page() && app.scan.current_page() != &pages[app.scan.selected]) {
+    return ::testing::AssertionFailure() << "the shown page is not the selected one";
   }
   return ::testing::AssertionSuccess();
 }

@@ -44,12 +44,14 @@ struct Seen {
 // Writes a user's value into the cell; a refused write puts the cell's value
 // back on the control (through `show`) rather than one nobody holds.
 template <class T, class Show>
-void write_cell(const LocalState<T>& cell, Seen& seen, T value, Show show) {
-  if (!cell) return;
-  if (cell->set(std::move(value)))
+bool write_cell(const LocalState<T>& cell, Seen& seen, T value, Show show) {
+  if (!cell) return false;
+  if (cell->set(std::move(value))) {
     seen.mark(cell, cell->version());
-  else
-    show(cell->get());
+    return true;
+  }
+  show(cell->get());
+  return false;
 }
 
 struct ButtonBinding {
@@ -314,6 +316,7 @@ struct ToggleGroupBinding {
     std::vector<std::string> labels;
     LocalState<std::uint32_t> cell;
     Seen seen;
+    std::function<void(std::uint32_t)> on_change;
   };
   static constexpr Qt::Alignment in_column = Qt::AlignLeft;
 
@@ -338,7 +341,12 @@ struct ToggleGroupBinding {
     Mounted* m = &n;
     QObject::connect(n.group, &QButtonGroup::idClicked, box, [m, &input](int id) {
       if (!m->cell || id < 0) return;
-      write_cell(m->cell, m->seen, static_cast<std::uint32_t>(id), [m](std::uint32_t shown) { show_index(*m, shown); });
+      const bool took = write_cell(m->cell, m->seen, static_cast<std::uint32_t>(id),
+                                   [m](std::uint32_t shown) { show_index(*m, shown); });
+      if (took && m->on_change) {
+        auto on_change = m->on_change;
+        on_change(static_cast<std::uint32_t>(id));
+      }
       input();
     });
     n.widget = box;
@@ -371,6 +379,7 @@ struct ToggleGroupBinding {
     }
     n.widget->setAccessibleName(qs(g.label.empty() ? g.control_id : g.label));
     n.cell = g.cell;
+    n.on_change = g.on_change;
     if (g.cell && (rebuilt || n.seen.changed(g.cell))) {
       const auto [value, version] = g.cell->snapshot();
       show_index(n, value);
