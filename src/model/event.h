@@ -40,6 +40,16 @@ struct RefreshFinished {
   ServiceSnapshot snapshot;
 };
 
+// ---- A printer asked at its address ----
+
+// `run` names the asking it answers: only the latest one's answer is shown.
+// `shown` is the address as the screen names it.
+struct AddressProbed {
+  std::uint64_t run = 0;
+  std::string shown;
+  os_actions::printing::ProbeResult result;
+};
+
 // ---- The save worker's outcome ----
 
 // `revision` is the document's revision the bytes were made from: a document
@@ -91,7 +101,7 @@ using Event =
     std::variant<Message, ev::DocumentPicked, ev::PreviewMade, ev::SavePicked, ev::RefreshFinished, ev::SaveFinished,
                  ev::ScanAllPages, ev::BatchPage, ev::BatchProgress, ev::BatchFinished, ev::RemoveBlankPages,
                  ev::SettingChanged, ev::CancelScan, ev::ReviewPages, ev::NewDocument, ev::DiscardPages, ev::KeepPages,
-                 ev::QuitRequested, ev::QuitSave, ev::QuitDiscard, ev::QuitCancel>;
+                 ev::QuitRequested, ev::QuitSave, ev::QuitDiscard, ev::QuitCancel, ev::AddressProbed>;
 
 using EventSender = vimo_ui::Sender<Event>;
 

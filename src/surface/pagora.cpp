@@ -137,7 +137,7 @@ vimo_ui::WidgetPtr Pagora::build(Screen target) const {
       }
       return nullptr;
     case Screen::History: return snapshot ? screens::history_screen(*snapshot, sender) : nullptr;
-    case Screen::Discovery: return screens::discovery_screen(discovery, sender);
+    case Screen::Discovery: return screens::discovery_screen(discovery, address, sender);
     case Screen::Diagnostics: return snapshot ? screens::diagnostics_screen(*snapshot, sender) : nullptr;
     case Screen::Print:
       if (!snapshot || !print.document_path) return nullptr;

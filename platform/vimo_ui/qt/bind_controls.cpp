@@ -444,7 +444,7 @@ struct TextInputBinding {
     n.widget = labelled_field(n.label, parent);
     n.edit = new QLineEdit(n.widget);
     n.edit->setFixedHeight(36);
-    n.edit->setMinimumWidth(200);
+    n.edit->setMinimumWidth(240);
     n.widget->layout()->addWidget(n.edit);
     Mounted* m = &n;
     // textEdited: only the user's typing, never a text the program shows.
