@@ -11,6 +11,7 @@
 
 #include "model/message.h"
 #include "model/notice.h"
+#include "model/opened_document.h"
 #include "model/snapshot.h"
 #include "thumbnail/thumbnail.h"
 #include "vimo_ui/channel.h"
@@ -29,9 +30,9 @@ namespace ev {
 struct DocumentPicked {
   vimo_ui::PickAnswer answer;
 };
-// A closed channel arrives as a failure.
+// A closed channel arrives as a failure whose check could not run.
 struct PreviewMade {
-  thumbnail::Result result;
+  Previewed previewed;
 };
 struct SavePicked {
   vimo_ui::PickAnswer answer;

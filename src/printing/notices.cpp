@@ -49,6 +49,8 @@ Notice document_picker_failed() {
   return {"Could not open the file picker", "Try again, or print from the document's app.", false};
 }
 
+std::string document_changed() { return "The document changed since it was previewed."; }
+
 std::string address_fault(os_actions::printing::AddressFault fault) {
   using os_actions::printing::AddressFault;
   switch (fault) {

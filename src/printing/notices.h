@@ -20,6 +20,7 @@ OperationTexts retry_job();
 OperationTexts print_document(std::string_view document_name, std::string_view queue_name);
 
 Notice document_picker_failed();
+std::string document_changed();
 
 // Why a printer was not added by its address; `shown` names the address.
 std::string address_fault(os_actions::printing::AddressFault fault);

@@ -118,7 +118,7 @@ void document_picked(Pagora& app, ev::DocumentPicked picked) {
 void preview_made(Pagora& app, ev::PreviewMade made) {
   // A preview for a print screen the user has left has nowhere to go.
   if (app.screen != Screen::Print) return;
-  print::preview_made(app.print, std::move(made.result));
+  print::preview_made(app.print, std::move(made.previewed));
   app.rebuild();
 }
 
@@ -203,7 +203,10 @@ void dispatch_message(Pagora& app, Message message) {
             print::choose_printer(app.print, std::move(m.queue_name));
             app.show(Screen::Print);
           },
-          [&](PrintDocument) { print::print_document(app.print, print_cx); },
+          [&](PrintDocument) {
+            // A document that changed since its preview is said on the screen.
+            if (print::print_document(app.print, print_cx)) app.rebuild_if(Screen::Print);
+          },
           [&](ClosePrintDocument) {
             app.print = {};
             app.show(Screen::Dashboard);

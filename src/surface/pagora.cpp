@@ -57,7 +57,10 @@ std::optional<Event> Pagora::next_event() {
     auto result = print.pending_preview->try_take();
     if (result.status != vimo_ui::TakeStatus::Empty) {
       print.pending_preview.reset();
-      if (!result.has_value()) return ev::PreviewMade{std::unexpected(std::string("the preview worker ended"))};
+      if (!result.has_value()) {
+        return ev::PreviewMade{
+            Previewed{std::unexpected(std::string("the preview worker ended")), DocumentCheck::Unchecked, nullptr}};
+      }
       return ev::PreviewMade{std::move(*result.value)};
     }
   }

@@ -37,6 +37,9 @@ struct PrintWindow {
     surface::dispatch(*app, Message{msg::ChooseDocument{}});
     rig.portal->answer({vimo_ui::PickAnswer::Picked{document}});
     settle();
+    // The document is opened and checked by the preview worker before Print.
+    EXPECT_TRUE(rig.workers->run(service::kPreviewWorker));
+    settle();
     window->resize(1000, 700);
     window->show();
     window->activateWindow();

@@ -212,23 +212,38 @@ class FakePortal final : public vimo_ui::Portal {
 };
 
 // Says every path is a PDF and answers a small picture, or the one a test
-// set for that path; remembers what it was asked.
+// set for that path; refuses a path only when a test says so; remembers
+// what it was asked. An open file's /proc/self/fd path is named by the
+// path it was opened at.
 class FakeThumbnailer final : public thumbnail::Thumbnailer {
  public:
   std::map<std::string, thumbnail::Result> results;
+  std::map<std::string, thumbnail::Refusal> refusals;
 
   std::vector<std::string> calls() const {
     std::lock_guard lock(mutex_);
     return calls_;
   }
   thumbnail::Category category_for_path(const std::string& path) override {
-    record("category " + path);
+    record("category " + opened_at(path));
     return thumbnail::Category::Pdf;
   }
-  thumbnail::Result generate(const std::string& path, thumbnail::Category category, std::uint32_t size) override {
+  thumbnail::Result generate(const std::string& opened, thumbnail::Category category, std::uint32_t size) override {
+    const std::string path = opened_at(opened);
     record(fmt::format("generate {} {} {}", path, thumbnail::category_name(category), size));
     if (auto it = results.find(path); it != results.end()) return it->second;
     return picture(2, 3);
+  }
+  std::optional<thumbnail::Refusal> printing_refusal(const std::string& opened, thumbnail::Category) override {
+    const std::string path = opened_at(opened);
+    if (auto it = refusals.find(path); it != refusals.end()) return it->second;
+    return std::nullopt;
+  }
+  static std::string opened_at(const std::string& path) {
+    if (!path.starts_with("/proc/self/fd/")) return path;
+    char link[4096] = {};
+    const ssize_t n = ::readlink(path.c_str(), link, sizeof link - 1);
+    return n > 0 ? std::string(link, static_cast<std::size_t>(n)) : path;
   }
   static thumbnail::PreviewImage picture(std::uint32_t width, std::uint32_t height) {
     return {width, height, std::make_shared<const std::vector<std::uint8_t>>(4 * width * height, std::uint8_t{200})};
