@@ -213,6 +213,10 @@ AddressRead read_printer_address(std::string_view text) {
   auto resource = read_resource(path);
   if (!resource) return malformed();
   out.resource = std::move(*resource);
+  // The URIs rebuilt from it are read back as addresses too: none may be
+  // longer than an address may be.
+  for (const auto& uri : device_uris(out))
+    if (uri.size() > kMaxAddressLength) return {std::nullopt, AddressFault::TooLong};
   return {std::move(out), AddressFault::Malformed};
 }
 

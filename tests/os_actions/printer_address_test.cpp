@@ -65,6 +65,8 @@ TEST(PrinterAddress, WhatIsNotAnAddressIsSaidBeforeAnythingIsAsked) {
       {"", AddressFault::Empty},
       {" \t ", AddressFault::Empty},
       {std::string(kMaxAddressLength + 1, 'a'), AddressFault::TooLong},
+      // Short enough itself, but not the ipps:// URI made from it.
+      {"h/" + std::string(kMaxAddressLength - 4, 'a'), AddressFault::TooLong},
       {"http://192.0.2.10/", AddressFault::OtherScheme},
       {"socket://192.0.2.10:9100", AddressFault::OtherScheme},
       {"dnssd://Office._ipp._tcp.local/", AddressFault::OtherScheme},
