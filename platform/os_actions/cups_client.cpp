@@ -4,6 +4,7 @@
 #include "os_actions/cups_client.h"
 
 #include <cups/cups.h>
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,152 +17,22 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <sstream>
 
+#include "os_actions/ipp_io.h"
 #include "os_actions/ipp_records.h"
 #include "os_actions/list_order.h"
+#include "os_actions/printer_probe.h"
 #include "os_actions/watched_call.h"
 #include "posix_file/atomic_file.h"
 
 namespace os_actions::printing {
 namespace {
 
-struct HttpCloser {
-  void operator()(http_t* h) const { httpClose(h); }
-};
-using Http = std::unique_ptr<http_t, HttpCloser>;
-struct IppDeleter {
-  void operator()(ipp_t* p) const { ippDelete(p); }
-};
-using Ipp = std::unique_ptr<ipp_t, IppDeleter>;
-using Attributes = std::map<std::string, ipp_attribute_t*>;
-
-// Returning 0 makes libcups give up the wait instead of waiting again.
-int give_up(http_t*, void*) { return 0; }
-
-// Never prompt on a terminal for a password: an operation that needs one fails.
-const char* no_password(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
-
-std::string cups_error(std::string_view what) {
-  const char* text = cupsLastErrorString();
-  return fmt::format("{}: {}", what, text && *text ? text : ippErrorString(cupsLastError()));
-}
-
-// Connects to host:port (a domain socket when host is a path) within timeout;
-// every later wait on the connection is bounded by the same timeout.
-Result<Http> connect(const std::string& host, int port, http_encryption_t encryption,
-                     std::chrono::milliseconds timeout) {
-  cupsSetPasswordCB2(no_password, nullptr);
-  int cancel = 0;
-  errno = 0;
-  http_t* http =
-      httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, encryption, 1, static_cast<int>(timeout.count()), &cancel);
-  if (!http) {
-    const int err = errno;
-    return std::unexpected(fmt::format("cannot reach {}{}{}", host, err ? ": " : "", err ? std::strerror(err) : ""));
-  }
-  httpSetTimeout(http, static_cast<double>(timeout.count()) / 1000.0, give_up, nullptr);
-  return Http(http);
-}
-
-Result<Http> connect_service(std::chrono::milliseconds timeout) {
-  const char* server = cupsServer();
-  return connect(server ? server : "localhost", ippPort(), cupsEncryption(), timeout);
-}
-
-ipp_t* new_request(ipp_op_t op) {
-  ipp_t* req = ippNewRequest(op);
-  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-  return req;
-}
-
-// Sends `req` (freed here) and answers the response, or the failure text
-// when the transport failed or the status is an error.
-Result<Ipp> send(http_t* http, ipp_t* req, const char* resource, std::string_view what,
-                 bool not_found_is_empty = false) {
-  Ipp resp(cupsDoRequest(http, req, resource));
-  const ipp_status_t status = cupsLastError();
-  if (not_found_is_empty && status == IPP_STATUS_ERROR_NOT_FOUND) return Ipp(ippNew());
-  if (!resp || status > IPP_STATUS_OK_CONFLICTING) return std::unexpected(cups_error(what));
-  return resp;
-}
-
-std::vector<Attributes> groups(ipp_t* resp, ipp_tag_t tag) {
-  std::vector<Attributes> out;
-  Attributes current;
-  for (ipp_attribute_t* a = ippFirstAttribute(resp); a; a = ippNextAttribute(resp)) {
-    const char* name = ippGetName(a);
-    if (ippGetGroupTag(a) != tag || !name) {
-      if (!current.empty()) out.push_back(std::move(current));
-      current.clear();
-      continue;
-    }
-    current[name] = a;
-  }
-  if (!current.empty()) out.push_back(std::move(current));
-  return out;
-}
-
-ipp_attribute_t* find(const Attributes& attrs, const char* name) {
-  const auto it = attrs.find(name);
-  return it == attrs.end() ? nullptr : it->second;
-}
-
-std::optional<std::string> text(const Attributes& attrs, const char* name) {
-  ipp_attribute_t* a = find(attrs, name);
-  if (!a) return std::nullopt;
-  const char* s = ippGetString(a, 0, nullptr);
-  return s ? std::optional<std::string>(s) : std::nullopt;
-}
-
-std::vector<std::string> texts(const Attributes& attrs, const char* name) {
-  std::vector<std::string> out;
-  if (ipp_attribute_t* a = find(attrs, name)) {
-    for (int i = 0; i < ippGetCount(a); ++i) {
-      const char* s = ippGetString(a, i, nullptr);
-      out.emplace_back(s ? s : "");
-    }
-  }
-  return out;
-}
-
-std::vector<int> integers(const Attributes& attrs, const char* name) {
-  std::vector<int> out;
-  if (ipp_attribute_t* a = find(attrs, name))
-    for (int i = 0; i < ippGetCount(a); ++i) out.push_back(ippGetInteger(a, i));
-  return out;
-}
-
-std::optional<int> integer(const Attributes& attrs, const char* name) {
-  ipp_attribute_t* a = find(attrs, name);
-  // Out-of-band values ("no-value" for a time not reached yet) are absent.
-  if (!a || (ippGetValueTag(a) != IPP_TAG_INTEGER && ippGetValueTag(a) != IPP_TAG_ENUM)) return std::nullopt;
-  return ippGetInteger(a, 0);
-}
-
-std::vector<std::string> octet_strings(const Attributes& attrs, const char* name) {
-  std::vector<std::string> out;
-  if (ipp_attribute_t* a = find(attrs, name)) {
-    for (int i = 0; i < ippGetCount(a); ++i) {
-      int len = 0;
-      const void* data = ippGetOctetString(a, i, &len);
-      if (ippGetValueTag(a) == IPP_TAG_STRING && data)
-        out.emplace_back(static_cast<const char*>(data), static_cast<std::size_t>(len));
-      else if (const char* s = ippGetString(a, i, nullptr))
-        out.emplace_back(s);
-    }
-  }
-  return out;
-}
-
-std::vector<std::string> reasons_of(const Attributes& attrs, const char* name) {
-  auto out = texts(attrs, name);
-  std::erase(out, "none");
-  std::erase(out, "");
-  return out;
-}
+using namespace ipp_io;
 
 // The print service refuses these in queue names; refusing them here keeps
 // a name from changing meaning inside a URI or the options file.
@@ -340,17 +211,64 @@ Result<std::vector<ListedQueue>> list_queues(std::chrono::milliseconds timeout) 
 
 // The history shows the 50 most recent finished jobs and the queue at most
 // 24 jobs, active ones first: no screen reads further back than 50 finished
-// jobs, so older ones are never asked for (the service keeps up to 500).
-constexpr int kFinishedJobsAsked = 50;
+// jobs, so older ones are never asked for in full (the service keeps up to 500).
+constexpr std::size_t kFinishedJobsAsked = 50;
 
-// One Get-Jobs request's jobs with what decides their order.
-Done collect_jobs(http_t* http, const char* which, std::optional<int> limit,
-                  std::vector<std::pair<order::JobFacts, PrintJob>>& out) {
+// Which jobs one Get-Jobs request asks for: a `which-jobs` group, or the
+// jobs of the given ids (the service refuses "which-jobs" beside ids).
+struct JobSelection {
+  const char* which = nullptr;
+  std::vector<int> ids;
+};
+
+ipp_t* get_jobs_request(const JobSelection& selection) {
   ipp_t* req = new_request(IPP_OP_GET_JOBS);
   ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
-  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, which);
-  ippAddBoolean(req, IPP_TAG_OPERATION, "my-jobs", 0);
-  if (limit) ippAddInteger(req, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", *limit);
+  if (selection.which) ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, selection.which);
+  if (selection.ids.empty()) {
+    ippAddBoolean(req, IPP_TAG_OPERATION, "my-jobs", 0);
+  } else {
+    // Jobs named by id are anyone's already: "my-jobs" is refused beside them.
+    ippAddIntegers(req, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-ids", static_cast<int>(selection.ids.size()),
+                   selection.ids.data());
+  }
+  return req;
+}
+
+std::optional<std::int64_t> time_of(const Attributes& a, const char* name) {
+  const auto t = integer(a, name);
+  return t && *t > 0 ? std::optional<std::int64_t>(*t) : std::nullopt;
+}
+
+// The ids of the most recent finished jobs. The service orders finished
+// jobs by completion time and then by ascending id, so a limit of its own
+// would keep the oldest of the jobs that finished in one second (a batch
+// cancelled at once): every finished job's id and times are asked for (a
+// small answer even for the service's 500 jobs) and the newest chosen here.
+Result<std::vector<int>> newest_finished_ids(http_t* http) {
+  ipp_t* req = get_jobs_request({.which = "completed", .ids = {}});
+  static const char* const wanted[] = {"job-id", "job-state", "time-at-creation", "time-at-completed"};
+  ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", static_cast<int>(std::size(wanted)),
+                nullptr, wanted);
+  auto resp = send(http, req, "/", "list finished jobs", true);
+  if (!resp) return std::unexpected(resp.error());
+  std::vector<order::JobFacts> facts;
+  for (const Attributes& a : groups(resp->get(), IPP_TAG_JOB)) {
+    const auto id = integer(a, "job-id");
+    if (!id) continue;
+    facts.push_back({.id = *id,
+                     .state = ipp::job_state(integer(a, "job-state").value_or(0)),
+                     .priority = 50,
+                     .created = time_of(a, "time-at-creation"),
+                     .completed = time_of(a, "time-at-completed")});
+  }
+  return order::newest_finished(std::move(facts), kFinishedJobsAsked);
+}
+
+// One Get-Jobs request's jobs with what decides their order.
+Done collect_jobs(http_t* http, const JobSelection& selection, std::vector<std::pair<order::JobFacts, PrintJob>>& out,
+                  bool not_found_is_empty = true) {
+  ipp_t* req = get_jobs_request(selection);
   static const char* const wanted[] = {"job-id",
                                        "job-name",
                                        "job-originating-user-name",
@@ -367,14 +285,10 @@ Done collect_jobs(http_t* http, const char* which, std::optional<int> limit,
                                        "job-impressions-completed"};
   ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", static_cast<int>(std::size(wanted)),
                 nullptr, wanted);
-  auto resp = send(http, req, "/", "list jobs", true);
+  auto resp = send(http, req, "/", "list jobs", not_found_is_empty);
   if (!resp) return std::unexpected(resp.error());
 
   const std::time_t now = std::time(nullptr);
-  const auto time_of = [](const Attributes& a, const char* name) -> std::optional<std::int64_t> {
-    const auto t = integer(a, name);
-    return t && *t > 0 ? std::optional<std::int64_t>(*t) : std::nullopt;
-  };
   for (const Attributes& a : groups(resp->get(), IPP_TAG_JOB)) {
     const auto id = integer(a, "job-id");
     if (!id) continue;
@@ -409,12 +323,26 @@ Result<std::vector<PrintJob>> list_jobs(std::chrono::milliseconds timeout) {
   auto http = connect_service(timeout);
   if (!http) return std::unexpected(http.error());
   std::vector<std::pair<order::JobFacts, PrintJob>> found;
-  if (auto done = collect_jobs(http->get(), "not-completed", std::nullopt, found); !done)
+  if (auto done = collect_jobs(http->get(), {.which = "not-completed", .ids = {}}, found); !done)
     return std::unexpected(done.error());
-  if (auto done = collect_jobs(http->get(), "completed", kFinishedJobsAsked, found); !done)
-    return std::unexpected(done.error());
-  // A job that finished between the two requests is in both: the later
-  // answer is the newer.
+  // The service answers "not found" for the whole request when one of the
+  // ids was removed from its history meanwhile: the choice is made again.
+  constexpr int kAttempts = 3;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    auto finished = newest_finished_ids(http->get());
+    if (!finished) return std::unexpected(finished.error());
+    if (finished->empty()) break;
+    std::vector<std::pair<order::JobFacts, PrintJob>> newest;
+    auto done = collect_jobs(http->get(), {.which = nullptr, .ids = std::move(*finished)}, newest,
+                             /*not_found_is_empty=*/attempt == kAttempts);
+    if (done) {
+      std::move(newest.begin(), newest.end(), std::back_inserter(found));
+      break;
+    }
+    if (cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) return std::unexpected(done.error());
+  }
+  // A job that finished between the requests is in both: the later answer
+  // is the newer.
   std::map<int, std::size_t> last;
   for (std::size_t i = 0; i < found.size(); ++i) last[found[i].first.id] = i;
   std::vector<std::pair<order::JobFacts, PrintJob>> unique;
@@ -645,26 +573,66 @@ Done CupsClient::retry_job(const std::string& job_id) {
 
 Done CupsClient::print_document(const std::string& path, const std::string& queue_name, std::uint16_t copies,
                                 bool two_sided) {
+  // O_NONBLOCK: a path that became a FIFO meanwhile must not wait for a writer.
+  posix_file::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) return std::unexpected(path + ": " + std::strerror(errno));
+  auto job = print_file({fd.get(), std::filesystem::path(path).filename().string()}, queue_name, copies, two_sided);
+  if (!job) return std::unexpected(job.error());
+  return {};
+}
+
+Result<std::string> CupsClient::print_file(const DocumentFile& document, const std::string& queue_name,
+                                           std::uint16_t copies, bool two_sided) {
   if (!valid_queue_name(queue_name)) return std::unexpected("not a queue name: " + queue_name);
   if (copies < 1 || copies > 99) return std::unexpected(fmt::format("copies out of range: {}", copies));
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::unexpected(path + ": " + std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) return std::unexpected(path + ": not a regular file");
-  if (::access(path.c_str(), R_OK) != 0) return std::unexpected(path + ": " + std::strerror(errno));
+  if (::fstat(document.fd, &st) != 0) return std::unexpected(document.name + ": " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return std::unexpected(document.name + ": not a regular file");
 
   auto http = connect_service(options_.service_timeout);
   if (!http) return std::unexpected(http.error());
-  ipp_t* req = new_request(IPP_OP_PRINT_JOB);
-  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_uri(queue_name).c_str());
-  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
-               std::filesystem::path(path).filename().c_str());
-  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, "application/octet-stream");
-  ippAddInteger(req, IPP_TAG_JOB, IPP_TAG_INTEGER, "copies", copies);
-  ippAddString(req, IPP_TAG_JOB, IPP_TAG_KEYWORD, "sides", nullptr, two_sided ? "two-sided-long-edge" : "one-sided");
+  Ipp req(new_request(IPP_OP_PRINT_JOB));
+  ippAddString(req.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queue_uri(queue_name).c_str());
+  ippAddString(req.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, document.name.c_str());
+  ippAddString(req.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, "application/octet-stream");
+  ippAddInteger(req.get(), IPP_TAG_JOB, IPP_TAG_INTEGER, "copies", copies);
+  ippAddString(req.get(), IPP_TAG_JOB, IPP_TAG_KEYWORD, "sides", nullptr,
+               two_sided ? "two-sided-long-edge" : "one-sided");
   const std::string resource = "/printers/" + queue_name;
-  Ipp resp(cupsDoFileRequest(http->get(), req, resource.c_str(), path.c_str()));
+  // The length is not given: the document is sent as it reads now, chunked.
+  if (cupsSendRequest(http->get(), req.get(), resource.c_str(), CUPS_LENGTH_VARIABLE) != HTTP_STATUS_CONTINUE)
+    return std::unexpected(cups_error("print"));
+  std::vector<char> buffer(64 * 1024);
+  for (off_t offset = 0;;) {
+    const ssize_t n = ::pread(document.fd, buffer.data(), buffer.size(), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(document.name + ": " + std::strerror(errno));
+    if (n == 0) break;
+    if (cupsWriteRequestData(http->get(), buffer.data(), static_cast<std::size_t>(n)) != HTTP_STATUS_CONTINUE)
+      return std::unexpected(cups_error("print"));
+    offset += n;
+  }
+  Ipp resp(cupsGetResponse(http->get(), resource.c_str()));
   if (!resp || cupsLastError() > IPP_STATUS_OK_CONFLICTING) return std::unexpected(cups_error("print"));
-  return {};
+  ipp_attribute_t* id = ippFindAttribute(resp.get(), "job-id", IPP_TAG_INTEGER);
+  if (!id) return std::unexpected("print: the service named no job");
+  return ipp::job_id_text(queue_name, ippGetInteger(id, 0));
+}
+
+ProbeResult CupsClient::probe_printer(const std::string& uri) {
+  const auto limit = options_.probe_timeout;
+  auto answer = std::make_shared<std::optional<ProbeResult>>();
+  // libcups may add a little of its own to each wait: the bound, not the
+  // library, decides when the caller stops waiting.
+  auto done = run_bounded<bool>(
+      "vimo-printer-probe",
+      [uri, limit, answer]() -> Result<bool> {
+        *answer = probe_printer_at(uri, limit);
+        return true;
+      },
+      limit + std::chrono::milliseconds(500), "probe printer");
+  if (!done) return std::unexpected(ProbeFailure{ProbeFault::NoAnswer, done.error()});
+  return std::move(**answer);
 }
 
 }  // namespace os_actions::printing

@@ -20,6 +20,9 @@ class CupsClient {
   Done cancel_job(const std::string& job_id);
   Done retry_job(const std::string& job_id);
   Done print_document(const std::string& path, const std::string& queue_name, std::uint16_t copies, bool two_sided);
+  Result<std::string> print_file(const DocumentFile& document, const std::string& queue_name, std::uint16_t copies,
+                                 bool two_sided);
+  ProbeResult probe_printer(const std::string& uri);
 
  private:
   SystemServiceOptions options_;

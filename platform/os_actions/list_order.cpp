@@ -109,6 +109,16 @@ bool job_before(const JobFacts& a, const JobFacts& b) {
   return std::tuple(ended(a), a.created.value_or(never), a.id) > std::tuple(ended(b), b.created.value_or(never), b.id);
 }
 
+std::vector<int> newest_finished(std::vector<JobFacts> jobs, std::size_t count) {
+  std::erase_if(jobs, [](const JobFacts& f) { return !is_finished(f.state); });
+  const std::size_t kept = std::min(count, jobs.size());
+  std::partial_sort(jobs.begin(), jobs.begin() + static_cast<std::ptrdiff_t>(kept), jobs.end(), job_before);
+  std::vector<int> out;
+  out.reserve(kept);
+  for (std::size_t i = 0; i < kept; ++i) out.push_back(jobs[i].id);
+  return out;
+}
+
 PageCounts page_counts(const PageFacts& f) {
   const bool by_pages = f.pages.has_value() || f.pages_completed.has_value();
   const auto total_reported = by_pages ? f.pages : f.impressions;

@@ -34,6 +34,11 @@ struct JobFacts {
 // id. Jobs in a state the service does not name come last.
 bool job_before(const JobFacts& a, const JobFacts& b);
 
+// The ids of the `count` most recent finished jobs of `jobs`, newest first
+// in the order of job_before (ties broken by the newer id). Jobs that are not
+// finished are left out.
+std::vector<int> newest_finished(std::vector<JobFacts> jobs, std::size_t count);
+
 // The page counters the service may report for a job (absent when it did not).
 struct PageFacts {
   JobState state = JobState::Unknown;

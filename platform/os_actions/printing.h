@@ -85,6 +85,37 @@ struct FoundPrinter {
   friend bool operator==(const FoundPrinter&, const FoundPrinter&) = default;
 };
 
+// What a printer says of itself when asked directly at its address.
+struct ProbedPrinter {
+  std::string uri;             // the device URI that answered
+  std::string make_and_model;  // what it calls itself; never empty
+  std::optional<std::string> location;
+  // It takes a format the print service sends without a driver of the
+  // printer's own (IPP Everywhere, PWG or Apple raster, PDF).
+  bool driverless = false;
+  friend bool operator==(const ProbedPrinter&, const ProbedPrinter&) = default;
+};
+
+enum class ProbeFault : std::uint8_t {
+  NoAnswer,     // nothing accepted the connection, or nothing answered in time
+  NotAPrinter,  // something answered, but not as an IPP printer
+  Untrusted,    // ipps: a certificate this machine does not trust
+};
+
+struct ProbeFailure {
+  ProbeFault fault = ProbeFault::NoAnswer;
+  std::string detail;  // for diagnostics only
+};
+
+using ProbeResult = std::expected<ProbedPrinter, ProbeFailure>;
+
+// An open document to print, read at offsets from 0 to its end: its file
+// offset is never moved, and the caller keeps it open during the call.
+struct DocumentFile {
+  int fd = -1;
+  std::string name;  // the job's name
+};
+
 // The service's own codes; values outside the named ones never reach it.
 enum class ColourMode : std::uint8_t { Colour = 0, Grayscale = 1, Text = 2 };
 enum class PaperSource : std::uint8_t { Flatbed = 0, Feeder = 1, TwoSided = 2 };
@@ -178,6 +209,11 @@ class PrintingService {
   // path: a readable regular file, sent as is to queue_name; copies: 1..99; two_sided: long edge; fails: else, refused.
   virtual Done print_document(const std::string& path, const std::string& queue_name, std::uint16_t copies,
                               bool two_sided) = 0;
+  // document: as print_document, from what it holds now; -> the job's id; fails: unreadable, refused, unreachable.
+  virtual Result<std::string> print_file(const DocumentFile& document, const std::string& queue_name,
+                                         std::uint16_t copies, bool two_sided) = 0;
+  // uri: an ipp or ipps device URI, asked directly; -> what answered; fails: no answer in time, not IPP, untrusted.
+  virtual ProbeResult probe_printer(const std::string& uri) = 0;
   // scanner_id: a Scanner::id; options: nearest the scanner offers; -> one page; fails: unknown, device fault, stall,
   // or `stop` requested (the scanner is asked to cancel the page under way).
   virtual Result<ScannedImage> scan_page(const std::string& scanner_id, const ScanOptions& options,

@@ -29,6 +29,11 @@ class SystemService final : public PrintingService {
                       bool two_sided) override {
     return cups_.print_document(path, queue_name, copies, two_sided);
   }
+  Result<std::string> print_file(const DocumentFile& document, const std::string& queue_name, std::uint16_t copies,
+                                 bool two_sided) override {
+    return cups_.print_file(document, queue_name, copies, two_sided);
+  }
+  ProbeResult probe_printer(const std::string& uri) override { return cups_.probe_printer(uri); }
   Result<ScannedImage> scan_page(const std::string& scanner_id, const ScanOptions& options,
                                  std::stop_token stop) override {
     return sane_.scan_page(scanner_id, options, std::move(stop));

@@ -43,6 +43,8 @@ struct SystemServiceOptions {
   std::chrono::milliseconds scan_stall_timeout{30000};
   // ...and given this long to stop before its scanner helper is ended.
   std::chrono::milliseconds scan_cancel_grace{5000};
+  // Asking a printer at an address what it is: each wait, and about the whole.
+  std::chrono::milliseconds probe_timeout{5000};
   // How long network discovery listens.
   std::chrono::milliseconds discovery_time{3000};
   // Where discovered printers come from; empty means DNS-SD through the

@@ -11,4 +11,10 @@ Result generate(const std::string& path, Category category, std::uint32_t size) 
   return std::move(outcome.image);
 }
 
+std::optional<Refusal> printing_refusal(const std::string& path, Category category) {
+  const int code = detail::refusal_code(path, category);
+  if (code == 0) return std::nullopt;
+  return static_cast<Refusal>(code - 1);
+}
+
 }  // namespace thumbnail

@@ -88,7 +88,42 @@ Outcome draw(posix_file::UniqueFd fd, std::uint32_t size, const Drawing& drawing
   return {preview_from(image), {}};
 }
 
+// Opening only: poppler reads the trailer, the encryption dictionary and
+// the permissions, and draws nothing.
+int refusal(posix_file::UniqueFd fd) {
+  QFile file;
+  if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return 0;
+  static_cast<void>(fd.release());
+  const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(&file);
+  if (!document) return 0;  // damaged: the preview says so, the service decides
+  if (document->isLocked()) return static_cast<int>(Refusal::Password) + 1;
+  if (!document->okToPrint()) return static_cast<int>(Refusal::NoPrinting) + 1;
+  return 0;
+}
+
+struct Judging {
+  std::mutex mutex;
+  std::condition_variable done;
+  std::optional<int> result;
+};
+
 }  // namespace
+
+int pdf_refusal_code(SourceFile file, DrawingLimits limits) {
+  silence_poppler();
+  auto judging = std::make_shared<Judging>();
+  const bool started =
+      thread_name::start_detached(std::string(kDrawingThreadName), [judging, fd = file.release()]() mutable {
+        const int result = refusal(std::move(fd));
+        std::lock_guard lock(judging->mutex);
+        judging->result = result;
+        judging->done.notify_all();
+      });
+  if (!started) return 0;
+  std::unique_lock lock(judging->mutex);
+  if (!judging->done.wait_for(lock, limits.drawing, [&] { return judging->result.has_value(); })) return 0;
+  return *judging->result;
+}
 
 Outcome first_pdf_page(SourceFile file, std::uint32_t size, DrawingLimits limits) {
   silence_poppler();

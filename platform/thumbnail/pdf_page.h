@@ -30,4 +30,8 @@ inline constexpr std::string_view kDrawingThreadName = "vimo-pdf-page";
 
 detail::Outcome first_pdf_page(SourceFile file, std::uint32_t size, DrawingLimits limits = kDrawingLimits);
 
+// Whether the PDF refuses printing: a Refusal code as refusal_code gives,
+// 0 when it does not or when it cannot be told within the limit.
+int pdf_refusal_code(SourceFile file, DrawingLimits limits = kDrawingLimits);
+
 }  // namespace thumbnail

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 
 #include "thumbnail/types.h"
@@ -25,12 +26,20 @@ Category category_for_path(const std::string& path);
 // Text pages need a Qt application object for their fonts.
 Result generate(const std::string& path, Category category, std::uint32_t size);
 
-// The same two calls behind an interface, so the program can be given a fake.
+// What stops the file at `path` from being printed as it holds now, if
+// anything: nothing in it, a PDF that needs a password or forbids printing,
+// or a kind of file the print service does not convert. A file that cannot
+// be judged in time or cannot be read is not refused here. Blocking;
+// bounded like generate.
+std::optional<Refusal> printing_refusal(const std::string& path, Category category);
+
+// The same calls behind an interface, so the program can be given a fake.
 class Thumbnailer {
  public:
   virtual ~Thumbnailer() = default;
   virtual Category category_for_path(const std::string& path) = 0;
   virtual Result generate(const std::string& path, Category category, std::uint32_t size) = 0;
+  virtual std::optional<Refusal> printing_refusal(const std::string& path, Category category) = 0;
 };
 
 class SystemThumbnailer final : public Thumbnailer {
@@ -38,6 +47,9 @@ class SystemThumbnailer final : public Thumbnailer {
   Category category_for_path(const std::string& path) override { return thumbnail::category_for_path(path); }
   Result generate(const std::string& path, Category category, std::uint32_t size) override {
     return thumbnail::generate(path, category, size);
+  }
+  std::optional<Refusal> printing_refusal(const std::string& path, Category category) override {
+    return thumbnail::printing_refusal(path, category);
   }
 };
 

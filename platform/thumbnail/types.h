@@ -20,6 +20,14 @@ enum class Category : std::uint8_t {
 
 std::string_view category_name(Category category);
 
+// What in a file's content stops it from being printed as it is.
+enum class Refusal : std::uint8_t {
+  Empty,
+  Password,     // a PDF that needs a password to be read
+  NoPrinting,   // a PDF whose permissions forbid printing
+  Unsupported,  // neither PDF, image, text nor another kind the print service converts
+};
+
 // width * height pixels, 4 bytes each (R, G, B, A), rows top to bottom,
 // shared and never changed once made.
 struct PreviewImage {
@@ -42,6 +50,8 @@ struct Outcome {
 // What category_for_path and generate do, without std::expected.
 Category category_of(const std::string& path);
 Outcome make_preview(const std::string& path, Category category, std::uint32_t size);
+// What refuses the file, 0 for nothing, else the Refusal's value + 1.
+int refusal_code(const std::string& path, Category category);
 
 }  // namespace detail
 

@@ -67,6 +67,27 @@ Resource segmented_resource(const ControlAction& c) {
   return Resource{"vimo.control:" + c.control_id, "vimo.control.segmented", c.control_id, {}, {std::move(select)}};
 }
 
+Resource text_resource(const ControlAction& c) {
+  ActionSpec set{.name = "set-text",
+                 .description = "Type into " + c.label,
+                 .kind = c.kind,
+                 .operation_type = std::string(client_json::text_set_type),
+                 // The client adds the text; the argument names the control.
+                 .argument_json = json{{"control", c.control_id}}.dump(-1, ' ', false, json::error_handler_t::replace),
+                 .label = "Set text",
+                 .parameters = {{"text", "string", "The field's new text"}}};
+  return Resource{"vimo.control:" + c.control_id, "vimo.control.text", c.label, {}, {std::move(set)}};
+}
+
+Resource control_resource(const ControlAction& c) {
+  switch (c.type) {
+    case ControlType::Button: return button_resource(c);
+    case ControlType::Segmented: return segmented_resource(c);
+    case ControlType::Text: return text_resource(c);
+  }
+  return button_resource(c);
+}
+
 InvokeResult invoke_control(Widget& root, ExecutionKind kind, std::string_view type, std::string_view argument_json) {
   if (kind == ExecutionKind::None) return InvokeResult::not_handled();
   std::string id;
@@ -75,6 +96,11 @@ InvokeResult invoke_control(Widget& root, ExecutionKind kind, std::string_view t
     auto read = client_json::read_string(argument_json);
     if (!read.value) return InvokeResult::failed("invalid control invocation: " + read.error);
     id = std::move(*read.value);
+  } else if (type == client_json::text_set_type) {
+    auto read = client_json::read_text_entry(argument_json);
+    if (!read.value) return InvokeResult::failed("invalid text entry: " + read.error);
+    id = std::move(read.value->control);
+    control_type = ControlType::Text;
   } else {
     auto read = client_json::read_selection(argument_json);
     if (!read.value) return InvokeResult::failed("invalid segment selection: " + read.error);
@@ -164,8 +190,7 @@ void append_lines(const json& list, std::string& out) {
 std::vector<Resource> control_resources(const Widget& root) {
   std::vector<Resource> out;
   walk(root, [&](const Widget& w) {
-    for (const auto& c : w.control_actions())
-      out.push_back(c.type == ControlType::Segmented ? segmented_resource(c) : button_resource(c));
+    for (const auto& c : w.control_actions()) out.push_back(control_resource(c));
   });
   return out;
 }
@@ -186,7 +211,8 @@ InvokeResult invoke_operation(Widget& root, ExecutionKind kind, std::string_view
     auto result = handler.widget->invoke_resource_operation(kind, type, argument_json);
     if (result.status != InvokeStatus::NotHandled) return result;
   }
-  if (type == client_json::control_invoke_type || type == client_json::segmented_select_type) {
+  if (type == client_json::control_invoke_type || type == client_json::segmented_select_type ||
+      type == client_json::text_set_type) {
     return invoke_control(root, kind, type, argument_json);
   }
   return InvokeResult::not_handled();
@@ -205,6 +231,13 @@ InvokeResult invoke_action(Widget& root, std::string_view resource_id, std::stri
     const auto own = client_json::read_selection(action.argument_json);
     if (!own.value) return InvokeResult::failed("invalid segment selection: " + own.error);
     const std::string encoded = client_json::encode_selection(own.value->control, arguments.value->index.value_or(0));
+    return invoke_operation(root, action.kind, action.operation_type, encoded);
+  }
+  if (action.operation_type == client_json::text_set_type) {
+    const auto own = client_json::read_text_entry(action.argument_json);
+    if (!own.value) return InvokeResult::failed("invalid text entry: " + own.error);
+    if (!arguments.value->text) return InvokeResult::failed("invalid arguments: \"text\" is missing");
+    const std::string encoded = client_json::encode_text_entry(own.value->control, *arguments.value->text);
     return invoke_operation(root, action.kind, action.operation_type, encoded);
   }
   return invoke_operation(root, action.kind, action.operation_type, action.argument_json);

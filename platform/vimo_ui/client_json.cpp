@@ -40,6 +40,7 @@ class Reader final : public nlohmann::json_sax<json> {
   std::optional<std::string> string_value;
   std::optional<std::string> control;
   std::optional<std::int64_t> index;
+  std::optional<std::string> text;
   std::string error;
 
   bool null() override { return scalar("null"); }
@@ -62,15 +63,21 @@ class Reader final : public nlohmann::json_sax<json> {
       control = std::move(v);
       return true;
     }
+    if (at_text()) {
+      text = std::move(v);
+      return true;
+    }
     return at_index() ? fail("\"index\" must be an integer") : true;
   }
   bool binary(binary_t&) override { return scalar("binary"); }
   bool start_object(std::size_t) override { return open("object"); }
   bool key(string_t& k) override {
     if (depth_ != 1) return true;
-    if ((k == "control" && seen_control_) || (k == "index" && seen_index_)) return fail("duplicate key \"" + k + "\"");
+    if ((k == "control" && seen_control_) || (k == "index" && seen_index_) || (k == "text" && seen_text_))
+      return fail("duplicate key \"" + k + "\"");
     seen_control_ |= k == "control";
     seen_index_ |= k == "index";
+    seen_text_ |= k == "text";
     key_ = std::move(k);
     return true;
   }
@@ -94,10 +101,12 @@ class Reader final : public nlohmann::json_sax<json> {
   }
   bool at_index() const { return want_ == Want::Object && depth_ == 1 && key_ == "index"; }
   bool at_control() const { return want_ == Want::Object && depth_ == 1 && key_ == "control"; }
+  bool at_text() const { return want_ == Want::Object && depth_ == 1 && key_ == "text"; }
   bool scalar(std::string_view kind) {
     if (depth_ == 0) return wrong(kind);
     if (at_index()) return fail("\"index\" must be an integer");
     if (at_control()) return fail("\"control\" must be a string");
+    if (at_text()) return fail("\"text\" must be a string");
     return true;
   }
   bool integer(std::int64_t v) {
@@ -109,7 +118,7 @@ class Reader final : public nlohmann::json_sax<json> {
   }
   bool open(std::string_view kind) {
     if (depth_ == 0 && (want_ != Want::Object || kind != "object")) return wrong(kind);
-    if (depth_ >= 1 && (at_index() || at_control())) return scalar(kind);
+    if (depth_ >= 1 && (at_index() || at_control() || at_text())) return scalar(kind);
     ++depth_;
     return true;
   }
@@ -123,6 +132,7 @@ class Reader final : public nlohmann::json_sax<json> {
   std::string key_;
   bool seen_control_ = false;
   bool seen_index_ = false;
+  bool seen_text_ = false;
 };
 
 bool run(Reader& reader, std::string_view text) {
@@ -149,7 +159,7 @@ ArgumentsRead read_arguments(std::string_view text) {
   if (text.empty()) return {Arguments{}, {}};
   Reader reader(Want::Object);
   if (!run(reader, text)) return {std::nullopt, reader.error};
-  return {Arguments{reader.index}, {}};
+  return {Arguments{reader.index, std::move(reader.text)}, {}};
 }
 
 SelectionRead read_selection(std::string_view text) {
@@ -163,6 +173,20 @@ std::string encode_selection(std::string_view control, std::int64_t index) {
   json j = json::object();
   j["control"] = std::string(control);
   j["index"] = index;
+  return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+TextEntryRead read_text_entry(std::string_view text) {
+  Reader reader(Want::Object);
+  if (!run(reader, text)) return {std::nullopt, reader.error};
+  if (!reader.control) return {std::nullopt, "\"control\" must be a string"};
+  return {TextEntry{std::move(*reader.control), std::move(reader.text).value_or(std::string())}, {}};
+}
+
+std::string encode_text_entry(std::string_view control, std::string_view text) {
+  json j = json::object();
+  j["control"] = std::string(control);
+  j["text"] = std::string(text);
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 

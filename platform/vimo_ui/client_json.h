@@ -18,6 +18,7 @@ namespace vimo_ui::client_json {
 // Operation types the toolkit executes for controls.
 inline constexpr std::string_view control_invoke_type = "vimo.ui.control.invoke";
 inline constexpr std::string_view segmented_select_type = "vimo.ui.segmented.select";
+inline constexpr std::string_view text_set_type = "vimo.ui.text.set";
 
 // A single JSON string. `error` is the reader's description of the problem
 // (invalid JSON, trailing data) or "expected a JSON string, found <kind>".
@@ -28,9 +29,10 @@ struct StringRead {
 StringRead read_string(std::string_view json);
 
 // The arguments object a client passes with an action. Empty text means
-// none. Keys other than "index" are ignored.
+// none. Keys other than "index" and "text" are ignored.
 struct Arguments {
   std::optional<std::int64_t> index;
+  std::optional<std::string> text;
 };
 struct ArgumentsRead {
   std::optional<Arguments> value;
@@ -52,6 +54,19 @@ SelectionRead read_selection(std::string_view json);
 
 // The encoded invocation for `control` at `index`.
 std::string encode_selection(std::string_view control, std::int64_t index);
+
+// A text field's encoded invocation: {"control": id, "text": "..."}; a
+// missing text reads as empty.
+struct TextEntry {
+  std::string control;
+  std::string text;
+};
+struct TextEntryRead {
+  std::optional<TextEntry> value;
+  std::string error;
+};
+TextEntryRead read_text_entry(std::string_view json);
+std::string encode_text_entry(std::string_view control, std::string_view text);
 
 // A JSON string literal holding `text` (invalid UTF-8 replaced).
 std::string quote(std::string_view text);

@@ -81,6 +81,8 @@ void describe_button(const Button& b, json& j) {
   j["height"] = b.height;
   j["execution"] = std::string(execution_name(b.execution));
   j["sends_message"] = b.has_action();
+  // Only a disabled button says so, so descriptions of the rest stay as they were.
+  if (!b.enabled) j["enabled"] = false;
 }
 
 void describe_text(const Text& t, json& j) {
@@ -170,6 +172,16 @@ void describe_crop_editor(const ImageCropEditor& e, json& j) {
   }
 }
 
+std::string_view text_input_key(const TextInput& t) { return t.id; }
+
+void describe_text_input(const TextInput& t, json& j) {
+  j["id"] = t.id;
+  j["label"] = t.label;
+  j["placeholder"] = t.placeholder;
+  j["value"] = t.cell ? json(t.cell->get()) : json(nullptr);
+  j["enabled"] = t.enabled;
+}
+
 // ---- The table. ----
 
 struct KindRow {
@@ -227,6 +239,7 @@ constexpr std::array<KindRow, kind_count> rows = {
                                                                    "vimo_ui::ToggleGroup"),
     kind_row<ImageCropEditor, none, describe_crop_editor>(Kind::ImageCropEditor, "ImageCropEditor",
                                                           "vimo_ui::ImageCropEditor"),
+    kind_row<TextInput, text_input_key, describe_text_input>(Kind::TextInput, "TextInput", "vimo_ui::TextInput"),
 };
 
 constexpr bool rows_in_kind_order() {

@@ -40,6 +40,12 @@ std::vector<std::string> texts(const Widget& root) {
         break;
       }
       case Kind::NumberInput: out.push_back(static_cast<const NumberInput&>(w).label); break;
+      case Kind::TextInput: {
+        const auto& t = static_cast<const TextInput&>(w);
+        out.push_back(t.label);
+        out.push_back(t.placeholder);
+        break;
+      }
       case Kind::Toggle: out.push_back(static_cast<const Toggle&>(w).label); break;
       case Kind::ToggleGroup: {
         const auto& g = static_cast<const ToggleGroup&>(w);

@@ -41,14 +41,15 @@ enum class Kind : std::uint8_t {
   Toggle,
   ToggleGroup,
   ImageCropEditor,
+  TextInput,
 };
-inline constexpr std::size_t kind_count = static_cast<std::size_t>(Kind::ImageCropEditor) + 1;
+inline constexpr std::size_t kind_count = static_cast<std::size_t>(Kind::TextInput) + 1;
 
 std::string_view kind_label(Kind kind);
 // "vimo_ui::Column" and so on.
 std::string_view builtin_type_name(Kind kind);
 
-enum class ControlType : std::uint8_t { Button, Segmented };
+enum class ControlType : std::uint8_t { Button, Segmented, Text };
 
 // A control-action binding: a control that automation may press or select.
 struct ControlAction {

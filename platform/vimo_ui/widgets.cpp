@@ -78,7 +78,7 @@ std::vector<ControlAction> Button::control_actions() const {
 
 vimo_actions::InvokeResult Button::perform_control_action(std::string_view id, std::string_view) {
   if (id != control_id || control_id.empty()) return {};
-  if (!enabled) return vimo_actions::InvokeResult::failed("the control has nothing to do now");
+  if (!enabled) return vimo_actions::InvokeResult::failed("the control is disabled");
   // Like a click on it, an invocation of a button without message changes nothing.
   return press() ? vimo_actions::InvokeResult::handled()
                  : vimo_actions::InvokeResult::failed("the control has no action");
@@ -87,6 +87,7 @@ vimo_actions::InvokeResult Button::perform_control_action(std::string_view id, s
 vimo_actions::InvokeResult Button::perform_semantic_action(std::string_view action) {
   const auto key = key_action(action);
   if (!key || (*key != "Enter" && *key != "Return" && *key != "Space")) return {};
+  if (!enabled) return vimo_actions::InvokeResult::failed("the control is disabled");
   return press() ? vimo_actions::InvokeResult::handled()
                  : vimo_actions::InvokeResult::failed("the control has no action");
 }
@@ -135,6 +136,20 @@ vimo_actions::InvokeResult Dropdown::perform_semantic_action(std::string_view ac
   return vimo_actions::InvokeResult::handled();
 }
 
+double settle_in_range(double typed, double minimum, double maximum, double step) {
+  if (std::isnan(typed)) return minimum;
+  double v = std::clamp(typed, minimum, maximum);
+  // Steps count from the minimum; nearbyint rounds halves to even in the
+  // default rounding mode.
+  if (step > 0 && std::isfinite(step))
+    v = std::clamp(minimum + std::nearbyint((v - minimum) / step) * step, minimum, maximum);
+  return v;
+}
+
+double NumberInput::settled_value(double typed) const {
+  return settle ? settle(typed) : settle_in_range(typed, minimum, maximum, step);
+}
+
 vimo_actions::InvokeResult NumberInput::perform_semantic_action(std::string_view action) {
   const auto key = key_action(action);
   if (!key || !cell) return {};
@@ -153,6 +168,37 @@ vimo_actions::InvokeResult NumberInput::perform_semantic_action(std::string_view
   return cell->set(std::clamp(next, minimum, maximum))
              ? vimo_actions::InvokeResult::handled()
              : vimo_actions::InvokeResult::failed("the control did not take the value");
+}
+
+bool TextInput::set_text(std::string text) {
+  if (!cell || !enabled || text.size() > max_length) return false;
+  return cell->set(std::move(text));
+}
+
+std::vector<ControlAction> TextInput::control_actions() const {
+  if (id.empty()) return {};
+  return {ControlAction{id, label, vimo_actions::ExecutionKind::Perform, ControlType::Text}};
+}
+
+vimo_actions::InvokeResult TextInput::perform_control_action(std::string_view control_id,
+                                                             std::string_view argument_json) {
+  using vimo_actions::InvokeResult;
+  if (id.empty() || control_id != id) return {};
+  auto entry = client_json::read_text_entry(argument_json);
+  if (!entry.value) return InvokeResult::failed("invalid text entry: " + entry.error);
+  if (entry.value->control != id) return InvokeResult::failed("the entry names another control");
+  if (!enabled) return InvokeResult::failed("the control is disabled");
+  if (entry.value->text.size() > max_length) return InvokeResult::failed("the text is too long for the field");
+  return set_text(std::move(entry.value->text)) ? InvokeResult::handled()
+                                                : InvokeResult::failed("the control did not take the text");
+}
+
+vimo_actions::InvokeResult TextInput::perform_semantic_action(std::string_view action) {
+  const auto key = key_action(action);
+  if (!key || (*key != "Enter" && *key != "Return")) return {};
+  if (!on_submit || !enabled) return vimo_actions::InvokeResult::failed("the field has nothing to submit");
+  on_submit();
+  return vimo_actions::InvokeResult::handled();
 }
 
 bool ToggleGroup::select(std::uint32_t index) {

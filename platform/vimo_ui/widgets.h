@@ -131,7 +131,7 @@ class Button : public Builtin<Kind::Button> {
   bool takes_focus = false;
 
   bool has_action() const { return static_cast<bool>(action); }
-  // Runs the action; false for a button without one.
+  // Runs the action; false for a button without one or a disabled one.
   bool press() const;
   std::vector<ControlAction> control_actions() const override;
   vimo_actions::InvokeResult perform_control_action(std::string_view control_id,
@@ -207,10 +207,22 @@ class NumberInput : public Builtin<Kind::NumberInput> {
   double minimum = 0;
   double maximum = 1e9;
   double step = 1;
+  // What the field shows once the user leaves it (or presses Enter), from
+  // the number its text reads as (not a number when it reads as none), so
+  // that the field ends up showing the value the program will use. Empty:
+  // settle_in_range.
+  std::function<double(double)> settle;
 
+  // The value `typed` settles on, by `settle` or the default rule.
+  double settled_value(double typed) const;
   // Up and Down add or take one step within the range, Home and End go to its ends.
   vimo_actions::InvokeResult perform_semantic_action(std::string_view action) override;
 };
+
+// A number field's default settling: limited to minimum..maximum and rounded
+// to a whole number of steps from the minimum, halves to even; not a number
+// gives the minimum.
+double settle_in_range(double typed, double minimum, double maximum, double step);
 
 class Toggle : public Builtin<Kind::Toggle> {
  public:
@@ -252,6 +264,29 @@ class ImageCropEditor : public Builtin<Kind::ImageCropEditor> {
   std::uint32_t height = 0;
   LocalState<CropSelection> cell;
   std::string label;  // names the editor for assistive technology; "Crop frame" when empty
+};
+
+// A one-line text field, its text in its cell as typed. Enter runs
+// `on_submit` (a cloned sender and a copy of one message, or nothing).
+class TextInput : public Builtin<Kind::TextInput> {
+ public:
+  std::string id;
+  std::string label;        // its name, and its caption unless the screen shows one
+  std::string placeholder;  // shown while it is empty
+  LocalState<std::string> cell;
+  std::function<void()> on_submit;
+  bool enabled = true;
+  // The longest text it takes, in bytes; longer writes are refused.
+  std::size_t max_length = 1024;
+
+  // Writes `text` into the cell, as typing it would.
+  bool set_text(std::string text);
+  std::vector<ControlAction> control_actions() const override;
+  // Takes the encoded entry {"control": id, "text": "..."}.
+  vimo_actions::InvokeResult perform_control_action(std::string_view control_id,
+                                                    std::string_view argument_json) override;
+  // Enter and Return submit.
+  vimo_actions::InvokeResult perform_semantic_action(std::string_view action) override;
 };
 
 // The key a semantic action "vimo.key-action:KEY" names, if it is one.

@@ -21,6 +21,7 @@ Message operation_message(Operation operation, std::string item) {
     case Operation::Scan: return msg::ShowScan{};
     case Operation::Device: return msg::ShowDevice{std::move(item)};
     case Operation::ScanDevice: return msg::SelectScanner{std::move(item)};
+    case Operation::AddAddress: return msg::AddPrinterAddress{std::move(item)};
   }
   return msg::Refresh{};  // not reached: every operation has its arm
 }

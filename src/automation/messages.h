@@ -9,7 +9,7 @@
 
 namespace pagora::automation {
 
-// `item` is the queue name, job id or scanner id; ignored by operations without one.
+// `item` is the queue name, job id, scanner id or printer address; ignored by operations without one.
 Message operation_message(Operation operation, std::string item);
 
 }  // namespace pagora::automation

@@ -11,7 +11,7 @@ namespace {
 
 using vimo_actions::ExecutionKind;
 
-constexpr std::array<OperationRow, 15> rows = {{
+constexpr std::array<OperationRow, 16> rows = {{
     {"refresh", ExecutionKind::Perform, false, Operation::Refresh},
     {"discover", ExecutionKind::Perform, false, Operation::Discover},
     {"default", ExecutionKind::Perform, true, Operation::Default},
@@ -27,6 +27,7 @@ constexpr std::array<OperationRow, 15> rows = {{
     {"scan", ExecutionKind::Navigate, false, Operation::Scan},
     {"device", ExecutionKind::Navigate, true, Operation::Device},
     {"scan-device", ExecutionKind::Navigate, true, Operation::ScanDevice},
+    {"add-address", ExecutionKind::Perform, true, Operation::AddAddress},
 }};
 
 Decoded failed(std::string error) { return {Decoded::Status::Failed, std::move(error), Operation::Refresh, {}}; }

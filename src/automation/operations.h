@@ -38,12 +38,13 @@ enum class Operation : std::uint8_t {
   Scan,
   Device,
   ScanDevice,
+  AddAddress,
 };
 
 struct OperationRow {
   std::string_view name;
   vimo_actions::ExecutionKind kind;
-  bool takes_item;  // a queue name, job id or scanner id after U+0000
+  bool takes_item;  // a queue name, job id, scanner id or printer address after U+0000
   Operation operation;
 };
 

@@ -11,6 +11,7 @@
 
 #include "model/message.h"
 #include "model/notice.h"
+#include "model/opened_document.h"
 #include "model/snapshot.h"
 #include "thumbnail/thumbnail.h"
 #include "vimo_ui/channel.h"
@@ -29,15 +30,25 @@ namespace ev {
 struct DocumentPicked {
   vimo_ui::PickAnswer answer;
 };
-// A closed channel arrives as a failure.
+// A closed channel arrives as a failure whose check could not run.
 struct PreviewMade {
-  thumbnail::Result result;
+  Previewed previewed;
 };
 struct SavePicked {
   vimo_ui::PickAnswer answer;
 };
 struct RefreshFinished {
   ServiceSnapshot snapshot;
+};
+
+// ---- A printer asked at its address ----
+
+// `run` names the asking it answers: only the latest one's answer is shown.
+// `shown` is the address as the screen names it.
+struct AddressProbed {
+  std::uint64_t run = 0;
+  std::string shown;
+  os_actions::printing::ProbeResult result;
 };
 
 // ---- The save worker's outcome ----
@@ -93,11 +104,12 @@ struct QuitCancel {};     // stay
 
 }  // namespace ev
 
-using Event = std::variant<Message, ev::DocumentPicked, ev::PreviewMade, ev::SavePicked, ev::RefreshFinished,
-                           ev::SaveFinished, ev::ScanAllPages, ev::BatchPage, ev::BatchProgress, ev::BatchFinished,
-                           ev::RemoveBlankPages, ev::SettingChanged, ev::CancelScan, ev::ReviewPages, ev::NewDocument,
-                           ev::DiscardPages, ev::KeepPages, ev::RotatePageLeft, ev::RotatePageHalf, ev::UndoPageStep,
-                           ev::RedoPageStep, ev::QuitRequested, ev::QuitSave, ev::QuitDiscard, ev::QuitCancel>;
+using Event =
+    std::variant<Message, ev::DocumentPicked, ev::PreviewMade, ev::SavePicked, ev::RefreshFinished, ev::SaveFinished,
+                 ev::ScanAllPages, ev::BatchPage, ev::BatchProgress, ev::BatchFinished, ev::RemoveBlankPages,
+                 ev::SettingChanged, ev::CancelScan, ev::ReviewPages, ev::NewDocument, ev::DiscardPages, ev::KeepPages,
+                 ev::RotatePageLeft, ev::RotatePageHalf, ev::UndoPageStep, ev::RedoPageStep, ev::QuitRequested,
+                 ev::QuitSave, ev::QuitDiscard, ev::QuitCancel, ev::AddressProbed>;
 
 using EventSender = vimo_ui::Sender<Event>;
 

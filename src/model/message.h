@@ -29,6 +29,11 @@ struct DiscoveryFinished {
 struct AddPrinter {
   os_actions::printing::FoundPrinter printer;
 };
+// Ask the printer at an address what it is, and add it. Without an address,
+// the one the search screen's field holds.
+struct AddPrinterAddress {
+  std::optional<std::string> address;
+};
 struct ShowDevice {
   std::string queue_name;
 };
@@ -102,8 +107,8 @@ using Message =
                  msg::ShowScan, msg::SelectScanner, msg::StartScan, msg::ScanFinished, msg::SaveScannedPage,
                  msg::SaveScannedDocument, msg::CopyRecognizedText, msg::ScanAnotherPage, msg::PreviousPage,
                  msg::NextPage, msg::MovePageEarlier, msg::MovePageLater, msg::RemovePage, msg::RotatePage,
-                 msg::ApplyCrop, msg::RecognizeText, msg::RecognitionFinished>;
+                 msg::ApplyCrop, msg::RecognizeText, msg::RecognitionFinished, msg::AddPrinterAddress>;
 
-static_assert(std::variant_size_v<Message> == 36);
+static_assert(std::variant_size_v<Message> == 37);
 
 }  // namespace pagora

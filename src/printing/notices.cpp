@@ -49,4 +49,35 @@ Notice document_picker_failed() {
   return {"Could not open the file picker", "Try again, or print from the document's app.", false};
 }
 
+std::string document_changed() { return "The document changed since it was previewed."; }
+
+std::string address_fault(os_actions::printing::AddressFault fault) {
+  using os_actions::printing::AddressFault;
+  switch (fault) {
+    case AddressFault::Empty: return "Type the printer's address first.";
+    case AddressFault::TooLong: return "This is too long to be a printer's address.";
+    case AddressFault::OtherScheme: return "Only ipp:// and ipps:// addresses can be added here.";
+    case AddressFault::Malformed: break;
+  }
+  return "This is not a printer address. Type a name such as printer.local, an address such as 192.168.1.20, or "
+         "an ipp:// address.";
+}
+
+std::string probe_fault(os_actions::printing::ProbeFault fault, std::string_view shown) {
+  using os_actions::printing::ProbeFault;
+  switch (fault) {
+    case ProbeFault::NoAnswer: break;
+    case ProbeFault::NotAPrinter: return fmt::format("{} answered, but not as a printer.", shown);
+    case ProbeFault::Untrusted:
+      return fmt::format(
+          "{} answered with a certificate this computer does not trust, so it was not added. Check the address.",
+          shown);
+  }
+  return fmt::format("No printer answered at {}. Check the address and that the printer is on.", shown);
+}
+
+std::string needs_driver() { return "This printer needs a driver, which Pagora cannot install."; }
+
+std::string address_not_asked() { return "The printer could not be asked right now. Try again."; }
+
 }  // namespace pagora::print::notices

@@ -3,9 +3,12 @@
 // document picker's failure.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "model/notice.h"
+#include "os_actions/printer_address.h"
+#include "os_actions/printing.h"
 
 namespace pagora::print::notices {
 
@@ -17,5 +20,12 @@ OperationTexts retry_job();
 OperationTexts print_document(std::string_view document_name, std::string_view queue_name);
 
 Notice document_picker_failed();
+std::string document_changed();
+
+// Why a printer was not added by its address; `shown` names the address.
+std::string address_fault(os_actions::printing::AddressFault fault);
+std::string probe_fault(os_actions::printing::ProbeFault fault, std::string_view shown);
+std::string needs_driver();
+std::string address_not_asked();
 
 }  // namespace pagora::print::notices

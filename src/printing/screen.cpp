@@ -4,6 +4,7 @@
 #include "printing/screen.h"
 
 #include "model/text.h"
+#include "printing/operations.h"
 #include "screens/screens.h"
 
 namespace pagora::print {
@@ -42,10 +43,34 @@ WidgetPtr preview_box(const Preview& preview, const std::string& document_name) 
              kPreviewWidth, kPlaceholderHeight);
 }
 
-WidgetPtr document_card(const Preview& preview, const std::string& document_name) {
-  return titled_card(document_name, nullptr,
-                     column(preview_box(preview, document_name), space(10), body("Ready to print"),
-                            secondary("The printer will render this document")));
+// What stands in place of "Ready to print" when the document cannot be sent.
+std::optional<std::string> refusal_text(DocumentCheck check) {
+  switch (check) {
+    case DocumentCheck::Ready: return std::nullopt;
+    case DocumentCheck::Checking: return "Checking the document…";
+    case DocumentCheck::Unreadable: return "This file cannot be read.";
+    case DocumentCheck::NotAFile: return "This is not a file that can be printed.";
+    case DocumentCheck::Empty: return "This file is empty.";
+    case DocumentCheck::Password:
+      return "This PDF is protected by a password. Open it in a PDF viewer and print from there.";
+    case DocumentCheck::NoPrinting: return "This PDF does not allow printing.";
+    case DocumentCheck::Unsupported:
+      return "Pagora cannot print this kind of file. Open it in its own app and print from there.";
+    case DocumentCheck::Unchecked: return "The document could not be checked. Choose it again.";
+    case DocumentCheck::Changed: return "The document changed since it was previewed.";
+  }
+  return std::nullopt;
+}
+
+WidgetPtr document_card(const Preview& preview, DocumentCheck check, const std::string& document_name) {
+  auto content = column(preview_box(preview, document_name), space(10));
+  if (auto refused = refusal_text(check)) {
+    content->items.push_back(body(*refused));
+  } else {
+    content->items.push_back(body("Ready to print"));
+    content->items.push_back(secondary("The printer will render this document"));
+  }
+  return titled_card(document_name, nullptr, std::move(content));
 }
 
 WidgetPtr options_card(const PrintScreenInput& input) {
@@ -56,12 +81,14 @@ WidgetPtr options_card(const PrintScreenInput& input) {
   copies->minimum = 1;
   copies->maximum = 99;
   copies->step = 1;
+  // The field settles on the number the job will carry.
+  copies->settle = [](double typed) { return static_cast<double>(round_copies(typed)); };
   auto two_sided = std::make_unique<Toggle>();
   two_sided->id = "pagora.print.two-sided";
   two_sided->label = "Print on both sides";
   two_sided->cell = input.session.two_sided;
   return titled_card("Printing options", nullptr,
-                     column(row(body("Copies"), flex_space(), std::move(copies)), space(18),
+                     column(row(body("Copies"), flex_space(), std::move(copies), secondary("1–99")), space(18),
                             row(body("Print on both sides"), flex_space(), std::move(two_sided))));
 }
 
@@ -96,7 +123,7 @@ WidgetPtr print_screen(const PrintScreenInput& input, const MessageSender& sende
     content->items.push_back(std::move(card));
     content->items.push_back(space(12));
   }
-  auto cards = row(at_least(document_card(input.session.preview, document_name), kCardMinWidth),
+  auto cards = row(at_least(document_card(input.session.preview, input.session.check, document_name), kCardMinWidth),
                    at_least(options_card(input), kCardMinWidth), at_least(printer_card(input, sender), kCardMinWidth));
   // Three cards of at least 260 px do not fit a narrow window side by side.
   cards->wrap = true;
@@ -108,6 +135,8 @@ WidgetPtr print_screen(const PrintScreenInput& input, const MessageSender& sende
     auto print = emphasised_button(IconRole::Printer, "pagora.print.submit", "Print", sender, msg::PrintDocument{});
     // Back from the file picker, the keyboard is on what comes next.
     print->takes_focus = true;
+    // Only a document checked fit to print can be sent.
+    print->enabled = input.session.check == DocumentCheck::Ready;
     actions->items.push_back(std::move(print));
   }
 

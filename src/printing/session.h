@@ -10,6 +10,7 @@
 
 #include "model/event.h"
 #include "model/notice.h"
+#include "model/opened_document.h"
 #include "model/snapshot.h"
 #include "os_actions/printing.h"
 #include "service/context.h"
@@ -27,13 +28,16 @@ using Preview = std::variant<PreviewLoading, PreviewImage, PreviewUnavailable>;
 
 struct PrintSession {
   std::optional<std::string> document_path;
+  // The open file the preview read and the job will read, once checked.
+  SharedDocument document;
+  DocumentCheck check = DocumentCheck::Checking;
   std::optional<std::string> target;  // queue name of the printer chosen
   Preview preview = PreviewUnavailable{};
   // The cells the copies field and the two-sided toggle write.
   vimo_ui::LocalState<double> copies = vimo_ui::local_state(1.0);
   vimo_ui::LocalState<bool> two_sided = vimo_ui::local_state(false);
   std::optional<vimo_ui::OneshotReceiver<vimo_ui::PickAnswer>> pending_pick;
-  std::optional<vimo_ui::OneshotReceiver<thumbnail::Result>> pending_preview;
+  std::optional<vimo_ui::OneshotReceiver<Previewed>> pending_preview;
 };
 
 // What printing reaches outside its session, beyond what every area does:

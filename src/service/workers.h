@@ -21,6 +21,7 @@ namespace pagora::service {
 inline constexpr std::string_view kRefreshWorker = "vimo-pagora-refresh";
 inline constexpr std::string_view kDiscoveryWorker = "vimo-printer-discovery";
 inline constexpr std::string_view kAddPrinterWorker = "vimo-add-printer";
+inline constexpr std::string_view kAddressWorker = "vimo-printer-address";
 inline constexpr std::string_view kDefaultPrinterWorker = "vimo-default-printer";
 inline constexpr std::string_view kTogglePrinterWorker = "vimo-toggle-printer";
 inline constexpr std::string_view kCancelJobWorker = "vimo-cancel-print-job";

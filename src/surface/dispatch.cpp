@@ -77,11 +77,22 @@ void show_device(Pagora& app, const std::string& queue_name) {
 
 void find_printers(Pagora& app) {
   app.discovery.reset();
+  // The typed address stays; an answer to an earlier asking is dropped.
+  app.address.state = screens::AddressSearch::Idle{};
+  ++app.address.run;
   app.show(Screen::Discovery);
   app.services.workers->start(std::string(service::kDiscoveryWorker),
                               [printing = app.services.printing.shared(), sender = app.sender] {
                                 sender.send(Message{DiscoveryFinished{printing->discover_driverless()}});
                               });
+}
+
+void add_printer_address(Pagora& app, AddPrinterAddress request) {
+  // From elsewhere (a script), the search opens, so that the outcome is seen.
+  if (app.screen != Screen::Discovery) find_printers(app);
+  if (request.address) app.address.text->set(std::move(*request.address));
+  print::add_printer_at(printer_work(app), app.address, app.address.text->get());
+  app.rebuild_if(Screen::Discovery);
 }
 
 void operation_finished(Pagora& app, OperationFinished done) {
@@ -107,7 +118,7 @@ void document_picked(Pagora& app, ev::DocumentPicked picked) {
 void preview_made(Pagora& app, ev::PreviewMade made) {
   // A preview for a print screen the user has left has nowhere to go.
   if (app.screen != Screen::Print) return;
-  print::preview_made(app.print, std::move(made.result));
+  print::preview_made(app.print, std::move(made.previewed));
   app.rebuild();
 }
 
@@ -173,6 +184,7 @@ void dispatch_message(Pagora& app, Message message) {
             app.show(Screen::Discovery);
           },
           [&](AddPrinter& m) { print::add_printer(printer_work(app), m.printer); },
+          [&](AddPrinterAddress& m) { add_printer_address(app, std::move(m)); },
           [&](ShowDevice& m) { show_device(app, m.queue_name); },
           [&](SetDefaultPrinter& m) { print::set_default_printer(printer_work(app), m.queue_name); },
           [&](SetPrinterEnabled& m) { print::set_printer_enabled(printer_work(app), m.queue_name, m.enabled); },
@@ -191,7 +203,10 @@ void dispatch_message(Pagora& app, Message message) {
             print::choose_printer(app.print, std::move(m.queue_name));
             app.show(Screen::Print);
           },
-          [&](PrintDocument) { print::print_document(app.print, print_cx); },
+          [&](PrintDocument) {
+            // A document that changed since its preview is said on the screen.
+            if (print::print_document(app.print, print_cx)) app.rebuild_if(Screen::Print);
+          },
           [&](ClosePrintDocument) {
             app.print = {};
             app.show(Screen::Dashboard);
@@ -278,6 +293,10 @@ void dispatch(Pagora& app, Event event) {
                    app.close_requested = true;
                  },
                  [&](ev::QuitCancel) { quit_cancel(app); },
+                 [&](ev::AddressProbed& e) {
+                   if (print::address_probed(printer_work(app), app.address, std::move(e)))
+                     app.rebuild_if(Screen::Discovery);
+                 },
              },
              event);
 }

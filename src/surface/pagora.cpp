@@ -57,7 +57,10 @@ std::optional<Event> Pagora::next_event() {
     auto result = print.pending_preview->try_take();
     if (result.status != vimo_ui::TakeStatus::Empty) {
       print.pending_preview.reset();
-      if (!result.has_value()) return ev::PreviewMade{std::unexpected(std::string("the preview worker ended"))};
+      if (!result.has_value()) {
+        return ev::PreviewMade{
+            Previewed{std::unexpected(std::string("the preview worker ended")), DocumentCheck::Unchecked, nullptr}};
+      }
       return ev::PreviewMade{std::move(*result.value)};
     }
   }
@@ -137,7 +140,7 @@ vimo_ui::WidgetPtr Pagora::build(Screen target) const {
       }
       return nullptr;
     case Screen::History: return snapshot ? screens::history_screen(*snapshot, sender) : nullptr;
-    case Screen::Discovery: return screens::discovery_screen(discovery, sender);
+    case Screen::Discovery: return screens::discovery_screen(discovery, address, sender);
     case Screen::Diagnostics: return snapshot ? screens::diagnostics_screen(*snapshot, sender) : nullptr;
     case Screen::Print:
       if (!snapshot || !print.document_path) return nullptr;

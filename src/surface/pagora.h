@@ -98,6 +98,8 @@ class Pagora final : public vimo_ui::Widget {
   std::optional<std::string> cancel_confirmation;
   // Printer search: its result, absent while searching.
   std::optional<screens::FoundPrinters> discovery;
+  // Printer search: the printer asked for by its address.
+  screens::AddressSearch address;
   scanning::ScanSession scan;
   print::PrintSession print;
 

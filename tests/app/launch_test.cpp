@@ -8,14 +8,15 @@
 namespace pagora::testing {
 namespace {
 
-TEST(Launch, RecordCarriesTheIdTheSixteenNamesAndAlwaysYes) {
+TEST(Launch, RecordCarriesTheIdTheFixtureNamesAndAlwaysYes) {
   Rig rig;
   auto record = app::make_launch_record([&rig] { return rig.collaborators(); });
   EXPECT_EQ(record.app_id, "org.vimo.pagora");
-  EXPECT_EQ(record.fixture_names,
-            (std::vector<std::string>{"active", "attention", "empty", "narrow", "queue", "device", "discovery", "print",
-                                      "print-narrow", "scan", "scan-result", "scan-result-narrow", "history",
-                                      "diagnostics", "service-error", "service-error-narrow"}));
+  EXPECT_EQ(
+      record.fixture_names,
+      (std::vector<std::string>{"active", "attention", "empty", "narrow", "queue", "device", "discovery", "print",
+                                "print-narrow", "scan", "scan-result", "scan-result-narrow", "history", "diagnostics",
+                                "service-error", "service-error-narrow", "discovery-narrow", "discovery-address"}));
   EXPECT_TRUE(record.may_close());
   EXPECT_EQ(record.persist_opener, &vimo_ui::persist::open);
   EXPECT_TRUE(record.mime_types.empty() && record.url_schemes.empty() && record.keywords.empty() &&
@@ -47,6 +48,8 @@ TEST(Launch, FixtureParserAndWindowSizes) {
       {"diagnostics", 11, 1280, 800},
       {"service-error", 12, 1280, 800},
       {"service-error-narrow", 12, 520, 820},
+      {"discovery-narrow", 6, 520, 820},
+      {"discovery-address", 13, 1280, 800},
       {"Print", 0, 1280, 800},
       {"print ", 0, 1280, 800},
       {"", 0, 1280, 800},

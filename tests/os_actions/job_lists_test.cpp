@@ -2,6 +2,7 @@
 // an ordinary amount of history: what is waiting comes before old history,
 // the history starts with the newest job, and page counts are the real ones.
 // Cases run in order and build on each other's jobs.
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -177,6 +178,57 @@ TEST(JobLists, APrintingDocumentIsCurrentWhileOlderHeldOnesWaitAndItsPagesAreCou
   EXPECT_EQ(js[1].id, printing.id);
   const auto history = pagora::screens::history_screen(snapshot(), out.sender);
   EXPECT_TRUE(has_text(*history, "3 pages, sent to Pagora Virtual Printer, today"));
+}
+
+// Cancels the jobs in one Cancel-Jobs request, which the service carries out
+// at once: they all finish in the same second.
+void cancel_in_one_request(const std::vector<int>& ids) {
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+  ASSERT_NE(http, nullptr);
+  ipp_t* req = ippNewRequest(IPP_OP_CANCEL_JOBS);
+  const std::string uri = std::string("ipp://localhost/printers/") + kQueue;
+  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ippAddIntegers(req, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-ids", static_cast<int>(ids.size()), ids.data());
+  ippDelete(cupsDoRequest(http, req, "/jobs/"));
+  EXPECT_LE(cupsLastError(), IPP_STATUS_OK_CONFLICTING) << cupsLastErrorString();
+  httpClose(http);
+}
+
+// The service lists a second's finished jobs oldest first, so asking it for
+// the newest 50 would cut the newest of them.
+TEST(JobLists, SixtyFinishedInOneSecondTheHistoryShowsTheNewestFifty) {
+  const auto& box = Sandbox::get();
+  const std::string pdf = box.write_pdf("one page.pdf", 1);
+  const std::string ids_file = box.dir + "/same-second-ids";
+  std::filesystem::remove(ids_file);
+  for (int i = 1; i <= 60; ++i) {
+    const std::string title = "same-" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+    ASSERT_EQ(box.shell("lp -h " + box.socket + " -d " + kQueue + " -H hold -t " + title + " '" + pdf +
+                        "' | cut -d' ' -f4 | sed 's/.*-//' >>'" + ids_file + "'"),
+              0);
+  }
+  std::vector<int> ids;
+  std::ifstream in(ids_file);
+  for (int id = 0; in >> id;) ids.push_back(id);
+  ASSERT_EQ(ids.size(), 60u);
+  // Starting just after a second begins keeps the whole batch in that second.
+  const auto now = std::chrono::system_clock::now();
+  std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(now) + 20ms);
+  cancel_in_one_request(ids);
+  const auto js = jobs_when(
+      [](const auto& js) {
+        return std::any_of(js.begin(), js.end(), [](const PrintJob& j) { return j.document_name == "same-60"; });
+      },
+      "the batch in the history");
+  // The held letter and the 50 newest finished jobs.
+  EXPECT_EQ(js.size(), 51u);
+  Outbox out;
+  const auto screen = pagora::screens::history_screen(snapshot(), out.sender);
+  const auto entries = titles_starting(*screen, "same-");
+  ASSERT_EQ(entries.size(), 50u);
+  EXPECT_EQ(entries.front(), "same-60");
+  EXPECT_EQ(entries.back(), "same-11");
 }
 
 }  // namespace

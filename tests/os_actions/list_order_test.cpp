@@ -77,6 +77,25 @@ TEST(JobOrder, ActiveInPrintOrderThenFinishedNewestFirst) {
   EXPECT_EQ(ids, (std::vector<int>{10, 7, 6, 5, 13, 4, 9, 2, 3, 1, 12, 11, 8}));
 }
 
+// The service itself orders a second's jobs by ascending id, so a limit of
+// its own keeps the oldest of them; the choice here keeps the newest.
+TEST(JobOrder, NewestFinishedKeepsTheNewestOfOneSecond) {
+  using S = JobState;
+  std::vector<order::JobFacts> jobs;
+  for (int id = 1; id <= 60; ++id) jobs.push_back({id, S::Canceled, 50, 1000, 2000});
+  jobs.push_back({61, S::Held, 50, 3000, std::nullopt});     // not finished: never chosen
+  jobs.push_back({62, S::Completed, 50, 500, 1999});         // a second earlier: older than all 60
+  jobs.push_back({63, S::Aborted, 50, 2500, std::nullopt});  // its creation counts: newest
+  const auto ids = order::newest_finished(jobs, 50);
+  ASSERT_EQ(ids.size(), 50u);
+  EXPECT_EQ(ids.front(), 63);
+  EXPECT_EQ(ids[1], 60);
+  EXPECT_EQ(ids.back(), 12);
+  EXPECT_EQ(order::newest_finished(jobs, 100).size(), 62u);
+  EXPECT_EQ(order::newest_finished(jobs, 100).back(), 62);
+  EXPECT_TRUE(order::newest_finished({}, 50).empty());
+}
+
 TEST(PageCounts, WhatTheServiceReports) {
   using S = JobState;
   struct Row {

@@ -22,14 +22,14 @@ using vimo_ui::testing::has_text;
 // An event's kind, and the scanner a SelectScanner names.
 std::string describe(const Event& e) {
   // clang-format off
-  static constexpr std::array<const char*, 36> kinds = {
+  static constexpr std::array<const char*, 37> kinds = {
       "Refresh", "ShowDashboard", "ShowQueue", "ShowHistory", "ShowDiagnostics", "FindPrinters",
       "DiscoveryFinished", "AddPrinter", "ShowDevice", "SetDefaultPrinter", "SetPrinterEnabled",
       "RequestCancelJob", "CancelJob", "RetryJob", "OperationFinished", "ChooseDocument", "ChoosePrintPrinter",
       "PrintDocument", "ClosePrintDocument", "ShowScan", "SelectScanner", "StartScan", "ScanFinished",
       "SaveScannedPage", "SaveScannedDocument", "CopyRecognizedText", "ScanAnotherPage", "PreviousPage",
       "NextPage", "MovePageEarlier", "MovePageLater", "RemovePage", "RotatePage", "ApplyCrop", "RecognizeText",
-      "RecognitionFinished"};
+      "RecognitionFinished", "AddPrinterAddress"};
   // clang-format on
   if (std::holds_alternative<ev::CancelScan>(e)) return "CancelScan";
   if (std::holds_alternative<ev::ReviewPages>(e)) return "ReviewPages";

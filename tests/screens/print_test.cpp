@@ -12,6 +12,7 @@ struct PrintScreen {
   ServiceSnapshot snapshot = loaded({printer("Office_laser-2"), printer("Studio")});
   std::string path = "/home/mavo/Travel itinerary.pdf";
   print::Preview preview = print::PreviewUnavailable{};
+  DocumentCheck check = DocumentCheck::Ready;
   std::optional<std::string> target = std::string("Studio");
   vimo_ui::LocalState<double> copies = vimo_ui::local_state(1.0);
   vimo_ui::LocalState<bool> two_sided = vimo_ui::local_state(false);
@@ -22,6 +23,7 @@ struct PrintScreen {
     session.document_path = path;
     session.target = target;
     session.preview = preview;
+    session.check = check;
     session.copies = copies;
     session.two_sided = two_sided;
     return print::print_screen({.snapshot = snapshot, .session = session, .document_path = path}, out.sender);
@@ -92,6 +94,36 @@ TEST(PrintScreen, Sections) {
   EXPECT_EQ(scrolled2[1], "space 12");
   s.snapshot = ServiceSnapshot{std::vector<printing::PrinterQueue>{}, failed(), failed()};
   EXPECT_EQ(outline(*s.build()).second.size(), 2u);
+}
+
+// In place of "Ready to print", what stops the document; Print is shown
+// but greyed until the document is checked fit to print.
+TEST(PrintScreen, EachCheckSaysItsTextAndOnlyAReadyDocumentPrints) {
+  const std::vector<std::pair<DocumentCheck, std::vector<std::string>>> table = {
+      {DocumentCheck::Ready, {"Ready to print", "The printer will render this document"}},
+      {DocumentCheck::Checking, {"Checking the document…"}},
+      {DocumentCheck::Empty, {"This file is empty."}},
+      {DocumentCheck::Password, {"This PDF is protected by a password. Open it in a PDF viewer and print from there."}},
+      {DocumentCheck::NoPrinting, {"This PDF does not allow printing."}},
+      {DocumentCheck::Unsupported,
+       {"Pagora cannot print this kind of file. Open it in its own app and print from there."}},
+      {DocumentCheck::Unreadable, {"This file cannot be read."}},
+      {DocumentCheck::NotAFile, {"This is not a file that can be printed."}},
+      {DocumentCheck::Unchecked, {"The document could not be checked. Choose it again."}},
+      {DocumentCheck::Changed, {"The document changed since it was previewed."}},
+  };
+  for (const auto& [check, lines] : table) {
+    PrintScreen s;
+    s.check = check;
+    auto screen = s.build();
+    const auto* card = find_all<vimo_ui::Card>(*screen).at(0);
+    const auto all = vimo_ui::testing::texts(*card);
+    // The card's title and the preview box's two lines come first.
+    EXPECT_EQ(std::vector<std::string>(all.begin() + 3, all.end()), lines) << lines.front();
+    const auto print = vimo_ui::testing::buttons_with_id(*screen, "pagora.print.submit");
+    ASSERT_EQ(print.size(), 1u);
+    EXPECT_EQ(print[0]->enabled, check == DocumentCheck::Ready) << lines.front();
+  }
 }
 
 TEST(PrintScreen, PreviewBoxInEachState) {
@@ -170,8 +202,14 @@ TEST(PrintScreen, OptionsAreBoundToTheRootsCells) {
   EXPECT_EQ(s.copies->get(), 4.0);
   EXPECT_TRUE(s.two_sided->get());
   const auto options = vimo_ui::testing::texts(*find_all<vimo_ui::Card>(*screen).at(1));
-  EXPECT_EQ(options, (std::vector<std::string>{"Printing options", "Copies", "Number of copies", "Print on both sides",
-                                               "Print on both sides"}));
+  EXPECT_EQ(options, (std::vector<std::string>{"Printing options", "Copies", "Number of copies", "1–99",
+                                               "Print on both sides", "Print on both sides"}));
+  // The field settles on the number the job carries.
+  EXPECT_EQ(copies[0]->settled_value(100), 99);
+  EXPECT_EQ(copies[0]->settled_value(0), 1);
+  EXPECT_EQ(copies[0]->settled_value(2.5), 2);
+  EXPECT_EQ(copies[0]->settled_value(3.5), 4);
+  EXPECT_EQ(copies[0]->settled_value(std::nan("")), 1);
 }
 
 TEST(PrintScreen, PrinterChoice) {

@@ -45,6 +45,8 @@ std::string describe(const Message& message) {
           return "CancelJob " + m.job_id;
         else if constexpr (std::is_same_v<M, msg::RetryJob>)
           return "RetryJob " + m.job_id;
+        else if constexpr (std::is_same_v<M, msg::AddPrinterAddress>)
+          return "AddPrinterAddress " + m.address.value_or("(field)");
         else if constexpr (std::is_same_v<M, msg::AddPrinter>)
           return fmt::format("AddPrinter {}|{}|{}", m.printer.uri, m.printer.name, m.printer.location.value_or("-"));
         else

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <deque>
 #include <functional>
@@ -60,6 +61,39 @@ class FakePrinting final : public printing::PrintingService {
   printing::Done print_document(const std::string& path, const std::string& q, std::uint16_t copies,
                                 bool two_sided) override {
     return done("print " + path + " " + q + " " + std::to_string(copies) + (two_sided ? " two-sided" : " one-sided"));
+  }
+  // Recorded as "print PATH QUEUE COPIES SIDES", the path being the open
+  // file's as the system names it; what it held is kept in `printed`.
+  std::vector<std::string> printed;
+  printing::Result<std::string> print_file(const printing::DocumentFile& d, const std::string& q, std::uint16_t copies,
+                                           bool two_sided) override {
+    char link[4096] = {};
+    const std::string proc = "/proc/self/fd/" + std::to_string(d.fd);
+    const ssize_t n = ::readlink(proc.c_str(), link, sizeof link - 1);
+    std::string content;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+      const ssize_t got = ::pread(d.fd, buffer, sizeof buffer, at);
+      if (got <= 0) break;
+      content.append(buffer, static_cast<std::size_t>(got));
+      at += got;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      printed.push_back(std::move(content));
+    }
+    auto sent = done("print " + std::string(link, n > 0 ? static_cast<std::size_t>(n) : 0) + " " + q + " " +
+                     std::to_string(copies) + (two_sided ? " two-sided" : " one-sided"));
+    if (!sent) return std::unexpected(sent.error());
+    return q + "-1";
+  }
+  // Answers by URI; a URI without an answer is a black hole.
+  std::map<std::string, printing::ProbeResult> probe_results;
+  printing::ProbeResult probe_printer(const std::string& uri) override {
+    record("probe " + uri);
+    std::lock_guard lock(mutex_);
+    if (auto it = probe_results.find(uri); it != probe_results.end()) return it->second;
+    return std::unexpected(printing::ProbeFailure{printing::ProbeFault::NoAnswer, "nothing there"});
   }
   printing::Result<printing::ImageBytes> scan_result = std::unexpected("no scanner");
   // Handed beside the bytes of a successful scan, as a service that holds
@@ -178,23 +212,38 @@ class FakePortal final : public vimo_ui::Portal {
 };
 
 // Says every path is a PDF and answers a small picture, or the one a test
-// set for that path; remembers what it was asked.
+// set for that path; refuses a path only when a test says so; remembers
+// what it was asked. An open file's /proc/self/fd path is named by the
+// path it was opened at.
 class FakeThumbnailer final : public thumbnail::Thumbnailer {
  public:
   std::map<std::string, thumbnail::Result> results;
+  std::map<std::string, thumbnail::Refusal> refusals;
 
   std::vector<std::string> calls() const {
     std::lock_guard lock(mutex_);
     return calls_;
   }
   thumbnail::Category category_for_path(const std::string& path) override {
-    record("category " + path);
+    record("category " + opened_at(path));
     return thumbnail::Category::Pdf;
   }
-  thumbnail::Result generate(const std::string& path, thumbnail::Category category, std::uint32_t size) override {
+  thumbnail::Result generate(const std::string& opened, thumbnail::Category category, std::uint32_t size) override {
+    const std::string path = opened_at(opened);
     record(fmt::format("generate {} {} {}", path, thumbnail::category_name(category), size));
     if (auto it = results.find(path); it != results.end()) return it->second;
     return picture(2, 3);
+  }
+  std::optional<thumbnail::Refusal> printing_refusal(const std::string& opened, thumbnail::Category) override {
+    const std::string path = opened_at(opened);
+    if (auto it = refusals.find(path); it != refusals.end()) return it->second;
+    return std::nullopt;
+  }
+  static std::string opened_at(const std::string& path) {
+    if (!path.starts_with("/proc/self/fd/")) return path;
+    char link[4096] = {};
+    const ssize_t n = ::readlink(path.c_str(), link, sizeof link - 1);
+    return n > 0 ? std::string(link, static_cast<std::size_t>(n)) : path;
   }
   static thumbnail::PreviewImage picture(std::uint32_t width, std::uint32_t height) {
     return {width, height, std::make_shared<const std::vector<std::uint8_t>>(4 * width * height, std::uint8_t{200})};

@@ -18,7 +18,7 @@ namespace {
 namespace printing = os_actions::printing;
 using printing::JobState;
 
-// "id B|S|D|N kind" with the item of the three item-carrying ids as {}.
+// "id B|S|T|D|N kind" with the item of the three item-carrying ids as {}.
 std::set<std::string> controls(const vimo_ui::Widget& screen) {
   std::set<std::string> out;
   auto general = [](std::string id) {
@@ -29,7 +29,7 @@ std::set<std::string> controls(const vimo_ui::Widget& screen) {
   };
   for (const auto& r : vimo_ui::automation::control_resources(screen)) {
     const auto& a = r.actions.at(0);
-    const std::string widget = r.type == "vimo.control.segmented" ? "S" : "B";
+    const std::string widget = r.type == "vimo.control.segmented" ? "S" : r.type == "vimo.control.text" ? "T" : "B";
     out.insert(general(r.id.substr(std::string_view("vimo.control:").size())) + " " + widget + " " +
                (a.kind == vimo_actions::ExecutionKind::Navigate ? "navigate" : "perform"));
   }
@@ -132,14 +132,17 @@ TEST(ControlIds, EveryScreenOffersExactlyTheIdsOfTheVocabulary) {
                    screens::history_screen(full, sender),
                    {"pagora.back B perform", "pagora.history.repeat.{} B perform"}});
   table.push_back({"discovery, found",
-                   screens::discovery_screen(found, sender),
-                   {"pagora.back B perform", "pagora.discover.add.{} B perform"}});
+                   screens::discovery_screen(found, {}, sender),
+                   {"pagora.back B perform", "pagora.discover.address T perform",
+                    "pagora.discover.address.add B perform", "pagora.discover.add.{} B perform"}});
   table.push_back({"discovery, none",
-                   screens::discovery_screen(none, sender),
-                   {"pagora.back B perform", "pagora.discover.retry B perform"}});
+                   screens::discovery_screen(none, {}, sender),
+                   {"pagora.back B perform", "pagora.discover.address T perform",
+                    "pagora.discover.address.add B perform", "pagora.discover.retry B perform"}});
   table.push_back({"discovery, failed",
-                   screens::discovery_screen(search_failed, sender),
-                   {"pagora.back B perform", "pagora.discover.retry B perform"}});
+                   screens::discovery_screen(search_failed, {}, sender),
+                   {"pagora.back B perform", "pagora.discover.address T perform",
+                    "pagora.discover.address.add B perform", "pagora.discover.retry B perform"}});
   table.push_back({"device help",
                    screens::diagnostics_screen(full, sender),
                    {"pagora.back B perform", "pagora.diagnostics.refresh B perform",
@@ -253,6 +256,8 @@ TEST(ControlIds, EveryScreenOffersExactlyTheIdsOfTheVocabulary) {
                                             "pagora.history.repeat.{}",
                                             "pagora.discover.retry",
                                             "pagora.discover.add.{}",
+                                            "pagora.discover.address",
+                                            "pagora.discover.address.add",
                                             "pagora.print.printer",
                                             "pagora.print.copies",
                                             "pagora.print.cancel",

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "printing/operations.h"
@@ -23,6 +24,18 @@ struct PagoraTest : ::testing::Test {
   Rig rig;
   std::unique_ptr<surface::Pagora> app = surface::Pagora::live(rig.collaborators());
   UpdateContext cx;
+  // The preview worker opens what is picked: the documents are real files.
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("pagora-surface-" + std::to_string(::getpid()) + "-" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  ~PagoraTest() override { std::filesystem::remove_all(dir); }
+  // A small document called `name`, written once.
+  std::string doc(const std::string& name) {
+    std::filesystem::create_directories(dir);
+    const auto path = (dir / name).string();
+    if (!std::filesystem::exists(path)) std::ofstream(path) << "%PDF-1.4\n";
+    return path;
+  }
 
   // Runs update until it has nothing more to do; returns the number of events.
   int settle() {
@@ -44,6 +57,12 @@ struct PagoraTest : ::testing::Test {
     send(msg::ChooseDocument{});
     settle();
     rig.portal->answer({vimo_ui::PickAnswer::Picked{std::move(path)}});
+    settle();
+  }
+  // Chooses a document and lets its preview and check finish.
+  void pick_checked(std::string path) {
+    pick(std::move(path));
+    ASSERT_TRUE(rig.workers->run(service::kPreviewWorker));
     settle();
   }
 };
@@ -290,7 +309,7 @@ TEST_F(PagoraTest, PrintFlowFromPickerToJob) {
   EXPECT_EQ(app->print.copies->get(), 1.0);  // reset when the picker opened
   EXPECT_TRUE(app->needs_idle_sync());
 
-  rig.portal->answer({vimo_ui::PickAnswer::Picked{"/home/mavo/Travel itinerary.pdf"}});
+  rig.portal->answer({vimo_ui::PickAnswer::Picked{doc("Travel itinerary.pdf")}});
   settle();
   EXPECT_EQ(screen(), "print");
   EXPECT_EQ(app->print.target, "Office_laser-2");  // the preferred printer, not the first
@@ -306,7 +325,7 @@ TEST_F(PagoraTest, PrintFlowFromPickerToJob) {
   settle();
   ASSERT_TRUE(rig.workers->run("vimo-print-document"));
   EXPECT_FALSE(rig.workers->run("vimo-print-document"));
-  EXPECT_EQ(rig.printing->calls().back(), "print /home/mavo/Travel itinerary.pdf Office_laser-2 2 two-sided");
+  EXPECT_EQ(rig.printing->calls().back(), "print " + doc("Travel itinerary.pdf") + " Office_laser-2 2 two-sided");
   settle();
   EXPECT_EQ(app->notice,
             (Notice{"Document sent to printer", "Travel itinerary.pdf was sent to Office laser 2.", true}));
@@ -314,13 +333,13 @@ TEST_F(PagoraTest, PrintFlowFromPickerToJob) {
 
 TEST_F(PagoraTest, EveryPrintFlowStartsAtOneCopyOneSided) {
   load();
-  pick("/tmp/a.pdf");
+  pick_checked(doc("a.pdf"));
   app->print.copies->set(7.0);
   app->print.two_sided->set(true);
   send(msg::PrintDocument{});
   settle();
   ASSERT_TRUE(rig.workers->run("vimo-print-document"));
-  EXPECT_EQ(rig.printing->calls().back(), "print /tmp/a.pdf Office_laser-2 7 two-sided");
+  EXPECT_EQ(rig.printing->calls().back(), "print " + doc("a.pdf") + " Office_laser-2 7 two-sided");
   settle();
 
   app->print.copies->set(7.0);
@@ -333,14 +352,15 @@ TEST_F(PagoraTest, EveryPrintFlowStartsAtOneCopyOneSided) {
 
 TEST_F(PagoraTest, ThePreviewWorkerAsksForTheCategoryThenA720PixelPicture) {
   load();
-  rig.thumbnailer->results["/tmp/broken.pdf"] = std::unexpected("damaged");
-  pick("/tmp/a.pdf");
+  rig.thumbnailer->results[doc("broken.pdf")] = std::unexpected("damaged");
+  pick(doc("a.pdf"));
   ASSERT_TRUE(rig.workers->run("vimo-print-preview"));
-  EXPECT_EQ(rig.thumbnailer->calls(), (std::vector<std::string>{"category /tmp/a.pdf", "generate /tmp/a.pdf pdf 720"}));
+  EXPECT_EQ(rig.thumbnailer->calls(),
+            (std::vector<std::string>{"category " + doc("a.pdf"), "generate " + doc("a.pdf") + " pdf 720"}));
   settle();
   ASSERT_TRUE(std::holds_alternative<print::PreviewImage>(app->print.preview));
 
-  pick("/tmp/broken.pdf");
+  pick(doc("broken.pdf"));
   EXPECT_TRUE(std::holds_alternative<print::PreviewLoading>(app->print.preview));
   ASSERT_TRUE(rig.workers->run("vimo-print-preview"));
   settle();
@@ -352,10 +372,10 @@ TEST_F(PagoraTest, ThePreviewWorkerAsksForTheCategoryThenA720PixelPicture) {
 
 TEST_F(PagoraTest, ASecondDocumentReplacesThePreviewOfTheFirst) {
   load();
-  rig.thumbnailer->results["/tmp/first.pdf"] = FakeThumbnailer::picture(11, 11);
-  rig.thumbnailer->results["/tmp/second.pdf"] = FakeThumbnailer::picture(22, 22);
-  pick("/tmp/first.pdf");
-  pick("/tmp/second.pdf");                              // while the first preview still runs
+  rig.thumbnailer->results[doc("first.pdf")] = FakeThumbnailer::picture(11, 11);
+  rig.thumbnailer->results[doc("second.pdf")] = FakeThumbnailer::picture(22, 22);
+  pick(doc("first.pdf"));
+  pick(doc("second.pdf"));                              // while the first preview still runs
   ASSERT_TRUE(rig.workers->run("vimo-print-preview"));  // the first one, late
   EXPECT_EQ(settle(), 0);
   EXPECT_TRUE(std::holds_alternative<print::PreviewLoading>(app->print.preview));
@@ -364,12 +384,12 @@ TEST_F(PagoraTest, ASecondDocumentReplacesThePreviewOfTheFirst) {
   const auto* image = std::get_if<print::PreviewImage>(&app->print.preview);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->width, 22u);
-  EXPECT_EQ(app->print.document_path, "/tmp/second.pdf");
+  EXPECT_EQ(app->print.document_path, doc("second.pdf"));
 }
 
 TEST_F(PagoraTest, ClosingThePrintFlowResetsEverything) {
   load({queue("First"), queue("Second")});
-  pick("/tmp/a.pdf");
+  pick(doc("a.pdf"));
   EXPECT_EQ(app->print.target, "First");  // nothing flagged: the first printer
   send(msg::ChoosePrintPrinter{"Second"});
   settle();
@@ -395,7 +415,7 @@ TEST_F(PagoraTest, PrintWithoutAPrinterSendsNothingAndForgetsTheDocument) {
   load({});
   send(msg::ChooseDocument{});
   settle();
-  rig.portal->answer({vimo_ui::PickAnswer::Picked{"/tmp/a.pdf"}});
+  rig.portal->answer({vimo_ui::PickAnswer::Picked{doc("a.pdf")}});
   settle();
   EXPECT_FALSE(app->print.target.has_value());
   send(msg::PrintDocument{});
@@ -427,7 +447,9 @@ TEST_F(PagoraTest, AnInvalidFileNameIsCalledDocumentInTheOutcome) {
   load();
   send(msg::ChooseDocument{});
   settle();
-  rig.portal->answer({vimo_ui::PickAnswer::Picked{"/tmp/bad\xff.pdf"}});
+  rig.portal->answer({vimo_ui::PickAnswer::Picked{doc("bad\xff.pdf")}});
+  settle();
+  ASSERT_TRUE(rig.workers->run(service::kPreviewWorker));
   settle();
   send(msg::PrintDocument{});
   settle();
@@ -465,7 +487,7 @@ TEST(DisplayName, SeparatorsBecomeSingleSpaces) {
 // nowhere to go and the user stays where they went.
 TEST_F(PagoraTest, APreviewArrivingAfterThePrintScreenWasLeftIsDropped) {
   load();
-  pick("/tmp/a.pdf");
+  pick(doc("a.pdf"));
   ASSERT_EQ(screen(), "print");
   send(msg::ShowDashboard{});
   settle();
@@ -475,7 +497,7 @@ TEST_F(PagoraTest, APreviewArrivingAfterThePrintScreenWasLeftIsDropped) {
   EXPECT_FALSE(app->print.pending_preview);
   EXPECT_TRUE(std::holds_alternative<print::PreviewLoading>(app->print.preview));
   // Printing again starts afresh.
-  pick("/tmp/b.pdf");
+  pick(doc("b.pdf"));
   ASSERT_TRUE(rig.workers->run("vimo-print-preview"));
   settle();
   EXPECT_EQ(screen(), "print");

@@ -46,6 +46,13 @@ class SlowPrinting final : public printing::PrintingService {
   printing::Done cancel_job(const std::string&) override { return {}; }
   printing::Done retry_job(const std::string&) override { return {}; }
   printing::Done print_document(const std::string&, const std::string&, std::uint16_t, bool) override { return {}; }
+  printing::Result<std::string> print_file(const printing::DocumentFile&, const std::string&, std::uint16_t,
+                                           bool) override {
+    return "1";
+  }
+  printing::ProbeResult probe_printer(const std::string&) override {
+    return std::unexpected(printing::ProbeFailure{printing::ProbeFault::NoAnswer, "none"});
+  }
   printing::Result<printing::ScannedImage> scan_page(const std::string&, const printing::ScanOptions&,
                                                      std::stop_token) override {
     return std::unexpected("no scanner");

@@ -137,6 +137,56 @@ TEST(Automation, SelectTakesTheIndexAndReadsAMissingOneAsZero) {
   EXPECT_EQ(client_json::encode_selection("demo.mode.select", 0), R"({"control":"demo.mode.select","index":0})");
 }
 
+// A text field is a control resource of its own: a script types into it as
+// a user would, and Enter submits what it holds.
+TEST(Automation, ATextFieldTakesItsTextAndEnterSubmits) {
+  Root root;
+  auto cell = local_state(std::string("old"));
+  auto [tx, rx] = channel<std::string>();
+  auto field = std::make_unique<TextInput>();
+  field->id = "demo.address";
+  field->label = "Printer address";
+  field->cell = cell;
+  field->max_length = 16;
+  field->on_submit = [tx = tx, cell] { tx.send("submit " + cell->get()); };
+  TextInput* input = field.get();
+  root.view = column(std::move(field));
+
+  const auto json = nlohmann::json::parse(automation::resources_json(automation::resources(root)));
+  ASSERT_EQ(json.size(), 2u);
+  EXPECT_EQ(json[1]["id"], "vimo.control:demo.address");
+  EXPECT_EQ(json[1]["type"], "vimo.control.text");
+  EXPECT_EQ(json[1]["title"], "Printer address");
+  EXPECT_EQ(json[1]["actions"][0]["name"], "set-text");
+  EXPECT_EQ(json[1]["actions"][0]["operation_type"], "vimo.ui.text.set");
+  EXPECT_EQ(json[1]["actions"][0]["parameters"],
+            nlohmann::json::parse(R"([{"name":"text","type":"string","description":"The field's new text"}])"));
+
+  EXPECT_EQ(
+      status(automation::invoke_action(root, "vimo.control:demo.address", "set-text", R"({"text":"192.0.2.10"})")),
+      "handled");
+  EXPECT_EQ(cell->get(), "192.0.2.10");
+  EXPECT_EQ(status(automation::invoke_operation(root, ExecutionKind::Perform, "vimo.ui.text.set",
+                                                R"({"control":"demo.address","text":"printer.local"})")),
+            "handled");
+  EXPECT_EQ(cell->get(), "printer.local");
+  const std::pair<std::string, std::string> refused[] = {
+      {"", "failed: invalid arguments: \"text\" is missing"},
+      {R"({"text":5})", "failed: invalid arguments: \"text\" must be a string"},
+      {R"({"text":"a","text":"b"})", "failed: invalid arguments: duplicate key \"text\""},
+      {R"({"text":"far too long for this field"})", "failed: the text is too long for the field"},
+  };
+  for (const auto& [arguments, expected] : refused) {
+    EXPECT_EQ(status(automation::invoke_action(root, "vimo.control:demo.address", "set-text", arguments)), expected)
+        << arguments;
+  }
+  EXPECT_EQ(cell->get(), "printer.local");
+  EXPECT_EQ(client_json::encode_text_entry("demo.address", "x\"y"), R"({"control":"demo.address","text":"x\"y"})");
+
+  EXPECT_EQ(status(input->perform_semantic_action("vimo.key-action:Enter")), "handled");
+  EXPECT_EQ(rx.try_take().value.value_or(""), "submit printer.local");
+}
+
 // Every input a client controls, with the answer it gets; none changes the
 // selection or sends anything.
 TEST(Automation, HostileInputFailsCleanlyAndChangesNothing) {

@@ -35,6 +35,21 @@ TEST(Widgets, PressingAButtonSendsACopyOfItsMessageEveryTime) {
   EXPECT_FALSE(testing::press(*tree, "demo.missing"));
 }
 
+TEST(Widgets, ADisabledButtonSendsNothingByAnyRoute) {
+  auto [tx, rx] = channel<Msg>();
+  auto b = button(ButtonKind::Emphasised, "demo.go", "Go", [tx = tx] { tx.send(Msg{"go", 1}); });
+  b->enabled = false;
+  EXPECT_FALSE(b->press());
+  const auto by_key = b->perform_semantic_action("vimo.key-action:Enter");
+  const auto by_script = b->perform_control_action("demo.go", "");
+  EXPECT_EQ(by_key.status, vimo_actions::InvokeStatus::Failed);
+  EXPECT_EQ(by_script.status, vimo_actions::InvokeStatus::Failed);
+  EXPECT_EQ(by_script.error, "the control is disabled");
+  EXPECT_FALSE(rx.try_take().has_value());
+  // Still a control of the screen: scripts see it, and see that it is disabled.
+  EXPECT_EQ(b->control_actions().size(), 1u);
+}
+
 TEST(Widgets, HelpersFindTextsAndSkipNullChildren) {
   auto [tx, rx] = channel<Msg>();
   auto tree = sample_tree(tx);

@@ -7,13 +7,15 @@
 #include <QAccessibleInterface>
 #include <QApplication>
 #include <QComboBox>
-#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "vimo_ui/qt/number_field.h"
 #include "vimo_ui/qt/renderer.h"
 #include "vimo_ui/widgets.h"
 
@@ -98,7 +100,7 @@ TEST(Controls, EachControlAndPictureHasAnAccessibleName) {
   };
   const std::vector<Case> cases = {
       {"dropdown", screen.at(0)->findChild<QComboBox*>(), "Printer"},
-      {"number field", screen.at(1)->findChild<QDoubleSpinBox*>(), "Number of copies"},
+      {"number field", screen.at(1)->findChild<qt::NumberField*>(), "Number of copies"},
       {"toggle", screen.at(2), "Print on both sides"},
       {"segmented control with a label", screen.at(3), "Quality"},
       {"segmented control without one", screen.at(4), "pagora.scan.color"},
@@ -131,7 +133,7 @@ TEST(Controls, NumberFieldKeepsItsRangeAndStep) {
   auto tree = column(std::move(field));
   Screen screen;
   screen.show(*tree);
-  auto* spin = screen.at(0)->findChild<QDoubleSpinBox*>();
+  auto* spin = screen.at(0)->findChild<qt::NumberField*>();
   ASSERT_NE(spin, nullptr);
   std::vector<double> seen;
   for (int i = 0; i < 3; ++i) {
@@ -142,6 +144,42 @@ TEST(Controls, NumberFieldKeepsItsRangeAndStep) {
   for (int i = 0; i < 4; ++i) QTest::keyClick(spin, Qt::Key_Down);
   EXPECT_EQ(cell->get(), 1.0);
   EXPECT_EQ(spin->decimals(), 0) << "whole steps from a whole minimum show whole numbers";
+}
+
+// Nothing typed is refused or dropped; the cell holds what the text reads
+// as, and Enter settles the field in its range and on its steps.
+TEST(Controls, NumberFieldKeepsWhatIsTypedAndSettlesOnEnter) {
+  struct Row {
+    const char* typed;
+    double held;
+    const char* settled;
+  };
+  const Row rows[] = {{"100", 100, "5"}, {"-3", -3, "1"}, {"2", 2, "1"},
+                      {"4", 4, "5"},     {"x", NAN, "1"}, {"", NAN, "1"}};
+  for (const Row& r : rows) {
+    auto cell = local_state(3.0);
+    auto field = std::make_unique<NumberInput>();
+    field->id = "copies";
+    field->label = "Copies";
+    field->cell = cell;
+    field->minimum = 1;
+    field->maximum = 5;
+    field->step = 2;
+    auto tree = column(std::move(field));
+    Screen screen;
+    screen.show(*tree);
+    auto* spin = screen.at(0)->findChild<qt::NumberField*>();
+    ASSERT_NE(spin, nullptr);
+    auto* edit = spin->findChild<QLineEdit*>();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, r.typed);
+    EXPECT_EQ(edit->text().toStdString(), r.typed);
+    EXPECT_TRUE(cell->get() == r.held || (std::isnan(cell->get()) && std::isnan(r.held))) << r.typed;
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(edit->text().toStdString(), r.settled) << r.typed;
+    EXPECT_EQ(cell->get(), std::stod(r.settled)) << r.typed;
+  }
 }
 
 // The drawn picture's box, found by its red pixels in a grab of the view.

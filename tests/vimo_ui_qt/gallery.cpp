@@ -91,6 +91,13 @@ WidgetPtr gallery_screen(const Sender<std::string>& sender, const Cells& cells, 
   copies->minimum = 1;
   copies->maximum = 99;
 
+  auto address = std::make_unique<TextInput>();
+  address->id = "gallery.address";
+  address->label = "Printer address";
+  address->placeholder = "printer.local or 192.168.1.20";
+  address->cell = cells.address;
+  address->on_submit = send(sender, "gallery.address");
+
   auto two_sided = std::make_unique<Toggle>();
   two_sided->id = "gallery.two_sided";
   two_sided->label = "Print on both sides";
@@ -110,9 +117,9 @@ WidgetPtr gallery_screen(const Sender<std::string>& sender, const Cells& cells, 
 
   auto settings_card =
       titled_card("Print settings", nullptr,
-                  column(std::move(dropdown), space(14), std::move(copies), space(14), std::move(two_sided), space(14),
-                         secondary("Resolution"), space(6), std::move(resolution), space(14),
-                         secondary("Text language"), space(6), std::move(language)));
+                  column(std::move(dropdown), space(14), std::move(copies), space(14), std::move(address), space(14),
+                         std::move(two_sided), space(14), secondary("Resolution"), space(6), std::move(resolution),
+                         space(14), secondary("Text language"), space(6), std::move(language)));
 
   auto grid = std::make_unique<CardGrid>();
   grid->items.push_back(std::move(printer_card));

@@ -17,6 +17,7 @@ namespace gallery {
 
 struct Cells {
   vimo_ui::LocalState<double> copies = vimo_ui::local_state(1.0);
+  vimo_ui::LocalState<std::string> address = vimo_ui::local_state(std::string());
   vimo_ui::LocalState<bool> two_sided = vimo_ui::local_state(false);
   vimo_ui::LocalState<std::uint32_t> resolution = vimo_ui::local_state<std::uint32_t>(1);
   vimo_ui::LocalState<std::uint32_t> language = vimo_ui::local_state<std::uint32_t>(0);

@@ -60,6 +60,7 @@ TEST(Gallery, WindowShowsExactlyTheTreesTexts) {
     if (auto* c = dynamic_cast<const Card*>(&w); c && c->title) expected.insert(*c->title);
     if (auto* d = dynamic_cast<const Dropdown*>(&w)) expected.insert(d->label);
     if (auto* f = dynamic_cast<const NumberInput*>(&w)) expected.insert(f->label);
+    if (auto* f = dynamic_cast<const TextInput*>(&w)) expected.insert(f->label);
     if (auto* t = dynamic_cast<const Toggle*>(&w)) expected.insert(t->label);
     if (auto* s = dynamic_cast<const ToggleGroup*>(&w)) expected.insert(s->labels.begin(), s->labels.end());
   });

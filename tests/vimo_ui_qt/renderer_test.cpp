@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -18,6 +17,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,6 +25,7 @@
 
 #include "screen_window.h"
 #include "vimo_ui/qt/flow_layout.h"
+#include "vimo_ui/qt/number_field.h"
 #include "vimo_ui/qt/renderer.h"
 #include "vimo_ui/qt/views.h"
 #include "vimo_ui/widgets.h"
@@ -72,7 +73,7 @@ TEST(Reconcile, RebuildWithSameShapeKeepsWidgetsFocusAndScroll) {
   screen.show(*first);
 
   const std::vector<QWidget*> before = all_widgets(screen.window.get());
-  auto* spin = screen.renderer.widget_for_control("copies")->findChild<QDoubleSpinBox*>();
+  auto* spin = screen.renderer.widget_for_control("copies")->findChild<qt::NumberField*>();
   ASSERT_NE(spin, nullptr);
   spin->setFocus();
   auto* area = first_scroll_area(screen.window.get());
@@ -97,7 +98,8 @@ TEST(Reconcile, RebuildWithSameShapeKeepsWidgetsFocusAndScroll) {
   EXPECT_EQ(QApplication::focusWidget(), spin);
   EXPECT_EQ(area->verticalScrollBar()->value(), 300);
   EXPECT_EQ(edit->text(), "");
-  EXPECT_EQ(copies->get(), 2.0);
+  // The cell holds what the field shows: no number.
+  EXPECT_TRUE(std::isnan(copies->get()));
   QTest::keyClicks(edit, "7");
   EXPECT_EQ(copies->get(), 7.0);
   auto* note = qobject_cast<QLabel*>(screen.renderer.widget_at(std::vector<std::size_t>{0, 0, 84}));
@@ -209,9 +211,9 @@ TEST(BoundCells, TypingWritesTheCellAndCellWritesUpdateTheField) {
   Screen screen;
   auto tree = column(number_field("copies", copies));
   screen.show(*tree);
-  auto* spin = screen.renderer.widget_for_control("copies")->findChild<QDoubleSpinBox*>();
+  auto* spin = screen.renderer.widget_for_control("copies")->findChild<qt::NumberField*>();
   ASSERT_NE(spin, nullptr);
-  EXPECT_EQ(spin->value(), 1.0);
+  EXPECT_EQ(spin->typed_value(), 1.0);
 
   spin->setFocus();
   spin->selectAll();
@@ -227,13 +229,13 @@ TEST(BoundCells, TypingWritesTheCellAndCellWritesUpdateTheField) {
   // A write from elsewhere reaches the field at the next render.
   copies->set(5.0);
   screen.show(*again);
-  EXPECT_EQ(spin->value(), 5.0);
+  EXPECT_EQ(spin->typed_value(), 5.0);
 
   // A different cell in the same place shows that cell's value.
   auto other = local_state(7.0);
   auto swapped = column(number_field("copies", other));
   screen.show(*swapped);
-  EXPECT_EQ(spin->value(), 7.0);
+  EXPECT_EQ(spin->typed_value(), 7.0);
   QTest::keyClick(spin, Qt::Key_Up);
   EXPECT_EQ(other->get(), 8.0);
   EXPECT_EQ(copies->get(), 5.0);
@@ -245,11 +247,11 @@ TEST(BoundCells, RefusedWriteLeavesTheFieldShowingTheCell) {
   Screen screen;
   auto tree = column(number_field("copies", copies));
   screen.show(*tree);
-  auto* spin = screen.renderer.widget_for_control("copies")->findChild<QDoubleSpinBox*>();
+  auto* spin = screen.renderer.widget_for_control("copies")->findChild<qt::NumberField*>();
   allow = false;
   QTest::keyClick(spin, Qt::Key_Up);
   EXPECT_EQ(copies->get(), 4.0);
-  EXPECT_EQ(spin->value(), 4.0);
+  EXPECT_EQ(spin->typed_value(), 4.0);
 }
 
 TEST(BoundCells, ToggleAndSegmentsWriteTheirCells) {
@@ -450,7 +452,7 @@ TEST(Layout, AFieldsLabelIsItsNameWhereTheScreenAlreadyShowsText) {
     if (!c->text().isEmpty()) visible.insert(c->text().toStdString());
   // Each text once; the field with no text of the screen beside it keeps its caption.
   EXPECT_EQ(visible, (std::set<std::string>{"Copies", "Print on both sides", "Printer", "Pages per sheet"}));
-  auto* copies = screen.renderer.widget_for_control("Number of copies")->findChild<QDoubleSpinBox*>();
+  auto* copies = screen.renderer.widget_for_control("Number of copies")->findChild<qt::NumberField*>();
   ASSERT_NE(copies, nullptr);
   EXPECT_EQ(copies->accessibleName(), "Number of copies");
   EXPECT_EQ(copies->toolTip(), "Number of copies");

@@ -12,10 +12,12 @@
 #include <QDoubleSpinBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QSignalBlocker>
 
 #include "vimo_ui/qt/binding.h"
 #include "vimo_ui/qt/crop_editor.h"
+#include "vimo_ui/qt/number_field.h"
 #include "vimo_ui/qt/parts.h"
 #include "vimo_ui/qt/style.h"
 #include "vimo_ui/qt/text_label.h"
@@ -92,7 +94,10 @@ struct ButtonBinding {
     }
     if (n.button->height() != b.height || n.button->minimumHeight() != b.height)
       n.button->setFixedHeight(std::max(1, b.height));
-    const QColor ink = b.button_kind == ButtonKind::Emphasised ? colors().on_accent : colors().text;
+    if (n.button->isEnabled() != b.enabled) n.button->setEnabled(b.enabled);
+    const QColor ink = !b.enabled                                ? colors().secondary
+                       : b.button_kind == ButtonKind::Emphasised ? colors().on_accent
+                                                                 : colors().text;
     if (b.icon != n.icon || ink != n.ink) {
       n.icon = b.icon;
       n.ink = ink;
@@ -109,7 +114,6 @@ struct ButtonBinding {
     n.key_role = keyed ? b.icon : std::nullopt;
     n.edit_key = b.edit_key;
     n.takes_focus = b.takes_focus;
-    if (n.button->isEnabled() != b.enabled) n.button->setEnabled(b.enabled);
   }
 };
 
@@ -201,56 +205,62 @@ struct DropdownBinding {
   static void caption(Mounted& n) { show_caption(n, n.label, n.combo); }
 };
 
-// Whole numbers when step and minimum are whole, otherwise as many decimals
-// as the step needs.
-int spin_decimals(double step, double minimum) {
-  auto integral = [](double v) { return std::isfinite(v) && std::floor(v) == v; };
-  if (integral(step) && integral(minimum) && step > 0) return 0;
-  if (step > 0 && step < 1) return std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 1, 6);
-  return 2;
-}
-
 struct NumberInputBinding {
   using Data = NumberInput;
   struct Mounted : Node {
     QLabel* label = nullptr;
-    QDoubleSpinBox* spin = nullptr;
+    NumberField* spin = nullptr;
     LocalState<double> cell;
     Seen seen;
+    std::function<double(double)> settle;
   };
   static constexpr Qt::Alignment in_column = Qt::AlignLeft;
 
+  static void write(Mounted& m, double value) {
+    write_cell(m.cell, m.seen, value, [&m](double shown) { m.spin->show_value(shown); });
+  }
+
   static void create(Mounted& n, const NumberInput&, QWidget* parent, const InputSink& input) {
     n.widget = labelled_field(n.label, parent);
-    n.spin = new QDoubleSpinBox(n.widget);
-    n.spin->setKeyboardTracking(true);
+    n.spin = new NumberField(n.widget);
     n.spin->setMinimumWidth(120);
     n.spin->setFixedHeight(36);
     n.widget->layout()->addWidget(n.spin);
     Mounted* m = &n;
-    QObject::connect(n.spin, &QDoubleSpinBox::valueChanged, n.spin, [m, &input](double v) {
-      write_cell(m->cell, m->seen, v, [m](double shown) {
-        const QSignalBlocker block(m->spin);
-        m->spin->setValue(shown);
-      });
-      if (m->cell) input();
-    });
+    n.spin->on_edit = [m, &input](double v) {
+      if (!m->cell) return;
+      write(*m, v);
+      input();
+    };
+    // Leaving the field shows the value the program will use, and the cell
+    // holds it, before anything acts on it.
+    n.spin->on_settle = [m, &input] {
+      if (!m->cell || !m->settle) return;
+      const double settled = m->settle(m->spin->typed_value());
+      const double held = m->cell->get();
+      m->spin->show_value(settled);
+      if (held == settled) return;
+      write(*m, settled);
+      input();
+    };
   }
 
   static void apply(Mounted& n, const NumberInput& f) {
     set_text(n.label, qs(f.label));
     n.identity = qs(f.label);
     caption(n);
-    const QSignalBlocker block(n.spin);
-    const int decimals = spin_decimals(f.step, f.minimum);
-    if (n.spin->decimals() != decimals) n.spin->setDecimals(decimals);
-    if (n.spin->minimum() != f.minimum || n.spin->maximum() != f.maximum) n.spin->setRange(f.minimum, f.maximum);
-    if (n.spin->singleStep() != f.step) n.spin->setSingleStep(f.step);
+    if (n.spin->minimum() != f.minimum || n.spin->maximum() != f.maximum || n.spin->step() != f.step)
+      n.spin->set_range(f.minimum, f.maximum, f.step);
     n.spin->setAccessibleName(qs(f.label));
     n.cell = f.cell;
+    n.settle = f.settle ? f.settle : [minimum = f.minimum, maximum = f.maximum, step = f.step](double typed) {
+      return settle_in_range(typed, minimum, maximum, step);
+    };
     if (n.seen.changed(f.cell)) {
       const auto [value, version] = f.cell->snapshot();
-      if (n.spin->value() != value) n.spin->setValue(value);
+      // The user's own text stays while it reads as the cell's value ("2.50" for 2.5).
+      const double shown = n.spin->typed_value();
+      if (!(shown == value || (std::isnan(shown) && std::isnan(value)))) n.spin->show_value(value);
       n.seen.mark(f.cell, version);
     }
     n.spin->setEnabled(static_cast<bool>(f.cell));
@@ -463,6 +473,63 @@ struct CropEditorBinding {
   }
 };
 
+struct TextInputBinding {
+  using Data = TextInput;
+  struct Mounted : Node {
+    QLabel* label = nullptr;
+    QLineEdit* edit = nullptr;
+    LocalState<std::string> cell;
+    Seen seen;
+    std::function<void()> on_submit;
+  };
+  static constexpr Qt::Alignment in_column = Qt::AlignLeft;
+
+  static void create(Mounted& n, const TextInput&, QWidget* parent, const InputSink& input) {
+    n.widget = labelled_field(n.label, parent);
+    n.edit = new QLineEdit(n.widget);
+    n.edit->setFixedHeight(36);
+    n.edit->setMinimumWidth(240);
+    n.widget->layout()->addWidget(n.edit);
+    Mounted* m = &n;
+    // textEdited: only the user's typing, never a text the program shows.
+    QObject::connect(n.edit, &QLineEdit::textEdited, n.edit, [m, &input](const QString& text) {
+      if (!m->cell) return;
+      write_cell(m->cell, m->seen, text.toStdString(),
+                 [m](const std::string& shown) { m->edit->setText(QString::fromStdString(shown)); });
+      input();
+    });
+    QObject::connect(n.edit, &QLineEdit::returnPressed, n.edit, [m, &input] {
+      if (!m->on_submit) return;
+      auto submit = m->on_submit;  // the call may lead to this node being replaced later
+      submit();
+      input();
+    });
+  }
+
+  static void apply(Mounted& n, const TextInput& t) {
+    set_text(n.label, qs(t.label));
+    n.identity = qs(t.label);
+    caption(n);
+    const QString placeholder = qs(t.placeholder);
+    if (n.edit->placeholderText() != placeholder) n.edit->setPlaceholderText(placeholder);
+    if (n.edit->accessibleName() != n.identity) n.edit->setAccessibleName(n.identity);
+    const int length = static_cast<int>(std::min<std::size_t>(t.max_length, 32767));
+    if (n.edit->maxLength() != length) n.edit->setMaxLength(length);
+    n.cell = t.cell;
+    if (n.seen.changed(t.cell)) {
+      const auto [value, version] = t.cell->snapshot();
+      const QString text = QString::fromStdString(value);
+      if (n.edit->text() != text) n.edit->setText(text);
+      n.seen.mark(t.cell, version);
+    }
+    n.on_submit = t.on_submit;
+    const bool enabled = t.enabled && static_cast<bool>(t.cell);
+    if (n.edit->isEnabled() != enabled) n.edit->setEnabled(enabled);
+  }
+
+  static void caption(Mounted& n) { show_caption(n, n.label, n.edit); }
+};
+
 }  // namespace
 
 constinit const Binding button_binding = bind<ButtonBinding>();
@@ -471,5 +538,6 @@ constinit const Binding number_input_binding = bind<NumberInputBinding>();
 constinit const Binding toggle_binding = bind<ToggleBinding>();
 constinit const Binding toggle_group_binding = bind<ToggleGroupBinding>();
 constinit const Binding crop_editor_binding = bind<CropEditorBinding>();
+constinit const Binding text_input_binding = bind<TextInputBinding>();
 
 }  // namespace vimo_ui::qt

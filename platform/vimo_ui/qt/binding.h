@@ -140,6 +140,6 @@ extern const Binding custom_binding, column_binding, row_binding, container_bind
 extern const Binding banner_binding, text_binding, progress_bar_binding, page_preview_binding, icon_binding,
     image_binding;
 extern const Binding button_binding, dropdown_binding, number_input_binding, toggle_binding, toggle_group_binding,
-    crop_editor_binding;
+    crop_editor_binding, text_input_binding;
 
 }  // namespace vimo_ui::qt

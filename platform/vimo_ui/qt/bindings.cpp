@@ -28,6 +28,7 @@ const Binding& binding_for(Kind kind) {
     case Kind::Toggle: return toggle_binding;
     case Kind::ToggleGroup: return toggle_group_binding;
     case Kind::ImageCropEditor: return crop_editor_binding;
+    case Kind::TextInput: return text_input_binding;
   }
   return custom_binding;
 }

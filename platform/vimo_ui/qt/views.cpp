@@ -188,7 +188,14 @@ void ToolkitButton::paintEvent(QPaintEvent*) {
       }
       break;
   }
-  if (!isEnabled()) ink = c.secondary;
+  if (!isEnabled()) {
+    ink = c.secondary;
+    // A greyed label on the accent would read as neither enabled nor legible.
+    if (look_ == Look::Emphasised) {
+      fill = c.surface;
+      border = c.control_border;
+    }
+  }
 
   // Segments join into one bar: only the outer corners are rounded.
   const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
