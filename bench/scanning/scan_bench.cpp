@@ -14,8 +14,11 @@
 //                   above the pages it holds, beside the PDF writer alone on
 //                   the same pages already in RGB.
 //   holding         resident memory of a root widget with 20 such pages.
+//   straighten      what "Straighten pages" adds to making a page from an
+//                   A4 300 dpi colour scan, on a page turned 2° and on a
+//                   level one (which is measured but left as it is).
 //
-//   scan_bench [--runs N] [--pages N] [--only scan|edits|save|hold]
+//   scan_bench [--runs N] [--pages N] [--only scan|edits|save|hold|straighten]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -107,8 +110,9 @@ double status_mib(const char* field) {
 // A rendered A4 scan (sensor noise over grey paper and text), made into a
 // page as a capture makes one from a scanner's PNG and pixels: the page, and
 // its whole pixels beside it.
-scanning::Captured a4_page(unsigned seed, std::uint32_t dpi = 300) {
-  const auto rgb_page = pdf_bench::render_page(pdf_bench::PageKind::NoisyScan, seed);
+scanning::Captured a4_page(unsigned seed, std::uint32_t dpi = 300,
+                           pdf_bench::PageKind kind = pdf_bench::PageKind::NoisyScan, bool straighten = false) {
+  const auto rgb_page = pdf_bench::render_page(kind, seed);
   const std::uint32_t factor = dpi / 300;
   scanning::RgbaImage image{rgb_page.width * factor, rgb_page.height * factor, {}};
   image.pixels.resize(std::size_t{image.width} * image.height * 4);
@@ -126,6 +130,7 @@ scanning::Captured a4_page(unsigned seed, std::uint32_t dpi = 300) {
   ScanRequest request;
   request.language_name = "English";
   request.options.resolution_dpi = static_cast<std::uint16_t>(dpi);
+  request.straighten = straighten;
   auto captured = scanning::make_page(
       {std::move(*png), printing::RgbaPixels{image.width, image.height, std::move(image.pixels)}}, request);
   captured->page.status = "Recognized 0 words.";
@@ -342,6 +347,42 @@ void edits(int runs) {
   }
 }
 
+// ---- Straightening ----
+
+void straightening(int runs) {
+  namespace pb = pdf_bench;
+  for (const pb::PageKind kind : {pb::PageKind::TurnedText, pb::PageKind::NoisyScan}) {
+    const auto rgb_page = pb::render_page(kind, 3);
+    scanning::RgbaImage image{rgb_page.width, rgb_page.height, {}};
+    image.pixels.resize(std::size_t{image.width} * image.height * 4);
+    for (std::size_t i = 0, n = std::size_t{image.width} * image.height; i < n; ++i) {
+      std::memcpy(image.pixels.data() + i * 4, rgb_page.rgb.data() + i * 3, 3);
+      image.pixels[i * 4 + 3] = 255;
+    }
+    const auto png = scanning::encode_png(image);
+    std::vector<double> as_scanned, straightened;
+    bool turned = false;
+    for (int r = 0; r < runs; ++r) {
+      for (const bool on : {false, true}) {
+        ScanRequest request;
+        request.language_name = "English";
+        request.options.resolution_dpi = 300;
+        request.straighten = on;
+        printing::ScannedImage scanned{*png, printing::RgbaPixels{image.width, image.height, image.pixels}};
+        const auto t0 = Clock::now();
+        const auto made = scanning::make_page(std::move(scanned), request);
+        (on ? straightened : as_scanned).push_back(ms_since(t0));
+        if (on && made) turned = *made->page.encoded != *png;
+      }
+    }
+    std::printf(
+        "straighten, A4 300 dpi colour, %s, median of %d: a page made in %.0f ms as scanned, %.0f ms "
+        "straightened (%s), %.0f ms added\n",
+        std::string(pb::kind_name(kind)).c_str(), runs, median(as_scanned), median(straightened),
+        turned ? "turned" : "left as it is", median(straightened) - median(as_scanned));
+  }
+}
+
 // ---- Saving ----
 
 struct SaveFigures {
@@ -454,6 +495,7 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "scan") scan_to_shown(runs);
   if (only.empty() || only == "save") saving(pages);
   if (only.empty() || only == "hold") holding(pages);
+  if (only.empty() || only == "straighten") straightening(runs);
   std::printf("load average: %s", bench::run("cat /proc/loadavg").c_str());
   return 0;
 }
