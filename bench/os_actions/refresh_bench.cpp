@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   {
-    auto svc = make_system_service();
+    auto svc = make_system_service({.scanner_helper = PAGORA_SCANNER_HELPER});
     svc->scanners();  // libsane's first start is not part of a refresh
     print("reachable printer", time_refresh(*svc, runs));
     for (std::uint16_t dpi : {300, 600}) {

@@ -258,7 +258,8 @@ void scan_to_shown(int runs) {
     return;
   }
   {
-    auto service = std::shared_ptr<printing::PrintingService>(printing::make_system_service());
+    auto service = std::shared_ptr<printing::PrintingService>(
+        printing::make_system_service({.scanner_helper = PAGORA_SCANNER_HELPER}));
     auto engine = std::make_shared<scanning::EngineRecognizer>();
     TimedPrinting timed_printing(*service);
     TimedRecognizer timed_recognizer(*engine);
@@ -456,9 +457,10 @@ void saving(int page_count) {
 
 void holding(int page_count) {
   const auto held = in_child([&] {
-    ShownApp shown(bench_collaborators(
-        std::shared_ptr<os_actions::printing::PrintingService>(os_actions::printing::make_system_service()),
-        std::make_shared<scanning::EngineRecognizer>()));
+    ShownApp shown(
+        bench_collaborators(std::shared_ptr<os_actions::printing::PrintingService>(
+                                os_actions::printing::make_system_service({.scanner_helper = PAGORA_SCANNER_HELPER})),
+                            std::make_shared<scanning::EngineRecognizer>()));
     const double before = status_mib("VmRSS:");
     for (int i = 0; i < page_count; ++i) {
       shown.finish(msg::ScanFinished{a4_page(200 + static_cast<unsigned>(i)).page});

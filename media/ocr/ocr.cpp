@@ -1,5 +1,5 @@
-// recognize: prepare the page, hand it to the engine through a temporary PNG,
-// read the engine's word table.
+// recognize: prepare the page, hand it to the engine as a PNG file with no
+// name, read the engine's word table.
 #include "ocr/ocr.h"
 
 #include "ocr/engine.h"
@@ -28,20 +28,19 @@ constexpr std::size_t engine_stderr_limit = 4096;
 constexpr std::size_t message_characters = 500;
 constexpr int temporary_name_attempts = 100;
 
-// Removes the temporary file however recognition ends; a failure to remove
-// it cannot be reported anywhere useful and is ignored.
-class TemporaryFile {
+// The page for the engine: a file with no name, made in the temporary folder
+// (O_TMPFILE, or named and unlinked at once where the file system has no
+// unnamed files), which the engine reads as /proc/self/fd/3. Nothing is left
+// behind however recognition ends, a crash of this process included.
+class PageFile {
  public:
-  TemporaryFile() = default;
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile() {
-    fd_.reset();
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-
-  // A new file ".tmp" + 6 random characters + ".png", never an existing one.
   std::error_code create(const std::filesystem::path& folder) {
+    posix_file::UniqueFd fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (fd.valid()) {
+      fd_ = std::move(fd);
+      return {};
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return {errno, std::generic_category()};
     static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937_64 random{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 2);
@@ -50,10 +49,10 @@ class TemporaryFile {
       for (int i = 0; i < 6; ++i) name += alphabet[pick(random)];
       name += ".png";
       const std::filesystem::path candidate = folder / name;
-      posix_file::UniqueFd fd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-      if (fd.valid()) {
-        fd_ = std::move(fd);
-        path_ = candidate.string();
+      posix_file::UniqueFd named(::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+      if (named.valid()) {
+        ::unlink(candidate.c_str());
+        fd_ = std::move(named);
         return {};
       }
       if (errno != EEXIST) return {errno, std::generic_category()};
@@ -62,16 +61,12 @@ class TemporaryFile {
   }
 
   int fd() const { return fd_.get(); }
-  const std::string& path() const { return path_; }
-  // Closes the file for the engine to read, reporting what the close reports.
-  std::error_code close() { return fd_.close(); }
 
  private:
   posix_file::UniqueFd fd_;
-  std::string path_;
 };
 
-std::optional<OcrError> write_png(const GrayImage& image, TemporaryFile& file) {
+std::optional<OcrError> write_png(const GrayImage& image, const PageFile& file) {
   const std::size_t width = image.width;
   if (image.pixels.size() / std::max<std::size_t>(width, 1) < image.height) {
     return OcrError::image_encoding("the prepared image is smaller than its size");
@@ -83,7 +78,6 @@ std::optional<OcrError> write_png(const GrayImage& image, TemporaryFile& file) {
   if (const auto written = posix_file::write_all(file.fd(), *png); !written) {
     return OcrError::image_encoding(written.error().message());
   }
-  if (const auto closed = file.close()) return OcrError::image_encoding(closed.message());
   return std::nullopt;
 }
 
@@ -167,17 +161,19 @@ std::expected<OcrResult, OcrError> recognize_with(const ImageView& image, std::s
     folder = std::filesystem::temp_directory_path(error);
     if (error) return std::unexpected(OcrError::io_error(error));
   }
-  TemporaryFile file;
+  PageFile file;
   if (const auto error = file.create(folder)) return std::unexpected(OcrError::io_error(error));
   if (auto error = write_png(prepared->image, file)) return std::unexpected(std::move(*error));
 
   bounded_command::PreparedCommand command;
   command.program = "tesseract";
-  command.arguments = {file.path(), "stdout", "-l", std::string(language), "tsv"};
+  command.arguments = {"/proc/self/fd/3", "stdout", "-l", std::string(language), "tsv"};
   if (settings.single_threaded) command.environment.emplace_back("OMP_THREAD_LIMIT", "1");
   command.search_path = settings.search_path;
-  auto answer = bounded_command::run_prepared_with_limits(command, std::nullopt, engine_stdout_limit,
-                                                          engine_stderr_limit, settings.time_limit);
+  bounded_command::RunOptions run;
+  run.descriptor_3 = file.fd();
+  auto answer = bounded_command::run_prepared_with_limits(command, run, engine_stdout_limit, engine_stderr_limit,
+                                                          settings.time_limit);
   auto result = map_engine_answer(std::move(answer), language);
   if (result && prepared->turned_degrees) result->deskew = Deskew{*prepared->turned_degrees, image.width, image.height};
   return result;

@@ -1,5 +1,6 @@
-// POSIX implementation: posix_spawn into a new process group, two pipes read
-// through poll(), a pidfd (where the kernel offers one) to notice the exit.
+// POSIX implementation: a fork and exec into a new process group, with a
+// parent-death signal; two pipes read through poll(), a pidfd (where the
+// kernel offers one) to notice the exit.
 #include "bounded_command/bounded_command.h"
 
 #include <algorithm>
@@ -10,7 +11,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -94,37 +96,80 @@ std::vector<char*> pointer_list(std::vector<std::string>& strings) {
   return pointers;
 }
 
-class SpawnAttributes {
- public:
-  SpawnAttributes() { ok_ = ::posix_spawnattr_init(&attr_) == 0; }
-  ~SpawnAttributes() {
-    if (ok_) ::posix_spawnattr_destroy(&attr_);
-  }
-  SpawnAttributes(const SpawnAttributes&) = delete;
-  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-  posix_spawnattr_t* get() { return &attr_; }
-  bool ok() const { return ok_; }
-
- private:
-  posix_spawnattr_t attr_{};
-  bool ok_ = false;
+// What the child is given at its start, all prepared before the fork: from
+// the fork to the exec only async-signal-safe calls run.
+struct ChildSetup {
+  const char* path;
+  char* const* argv;
+  char* const* envp;
+  int out;
+  int err;
+  int descriptor_3;         // -1: none
+  const char* working_dir;  // nullptr: ours
 };
 
-class SpawnFileActions {
- public:
-  SpawnFileActions() { ok_ = ::posix_spawn_file_actions_init(&actions_) == 0; }
-  ~SpawnFileActions() {
-    if (ok_) ::posix_spawn_file_actions_destroy(&actions_);
+// Like posix_spawn into a new process group with no signal blocked or
+// ignored, and besides: the child is killed when the thread that started it
+// goes (a parent-death signal). That thread waits here for the child until
+// it ends, so in effect the child goes when this process goes, a crash
+// included. Answers 0 and the child's pid, or the errno of the fork, of the
+// exec or of what came before it in the child.
+int spawn_child(const ChildSetup& setup, pid_t& pid) {
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return errno;
+  UniqueFd report_read(report[0]), report_write(report[1]);
+  const pid_t parent = ::getpid();
+  // No handler of ours may run in the child before the exec resets them.
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    for (int s = 1; s < NSIG; ++s) ::sigaction(s, &default_action, nullptr);
+    int failed = 0;
+    if (::setpgid(0, 0) != 0) failed = errno;
+    // Asked before the check: a parent gone in between is caught either way.
+    if (!failed && ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) failed = errno;
+    if (!failed && ::getppid() != parent) ::_exit(127);
+    if (!failed) {
+      const int null = ::open("/dev/null", O_RDONLY);
+      if (null < 0 || ::dup2(null, STDIN_FILENO) < 0) failed = errno;
+    }
+    if (!failed && ::dup2(setup.out, STDOUT_FILENO) < 0) failed = errno;
+    if (!failed && ::dup2(setup.err, STDERR_FILENO) < 0) failed = errno;
+    // dup2 leaves the copy open across the exec; the same number needs its flag cleared.
+    if (!failed && setup.descriptor_3 >= 0) {
+      if (setup.descriptor_3 == 3 ? ::fcntl(3, F_SETFD, 0) < 0 : ::dup2(setup.descriptor_3, 3) < 0) failed = errno;
+    }
+    if (!failed && setup.working_dir && ::chdir(setup.working_dir) != 0) failed = errno;
+    if (!failed) {
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      ::execve(setup.path, setup.argv, setup.envp);
+      failed = errno;
+    }
+    [[maybe_unused]] const auto written = ::write(report_write.get(), &failed, sizeof failed);
+    ::_exit(127);
   }
-  SpawnFileActions(const SpawnFileActions&) = delete;
-  SpawnFileActions& operator=(const SpawnFileActions&) = delete;
-  posix_spawn_file_actions_t* get() { return &actions_; }
-  bool ok() const { return ok_; }
-
- private:
-  posix_spawn_file_actions_t actions_{};
-  bool ok_ = false;
-};
+  const int fork_error = errno;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  report_write.reset();
+  if (child < 0) return fork_error;
+  int failed = 0;
+  ssize_t got;
+  while ((got = ::read(report_read.get(), &failed, sizeof failed)) < 0 && errno == EINTR) {
+  }
+  if (got == sizeof failed) {
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return failed;
+  }
+  pid = child;
+  return 0;
+}
 
 struct Stream {
   UniqueFd fd;
@@ -206,32 +251,6 @@ RunResult run_prepared_with_limits(const PreparedCommand& command, const std::op
   if (::pipe2(err_pipe, O_CLOEXEC) != 0) return IoError{IoErrorKind::Other, errno_code(errno)};
   UniqueFd err_read(err_pipe[0]), err_write(err_pipe[1]);
 
-  SpawnFileActions actions;
-  SpawnAttributes attributes;
-  if (!actions.ok() || !attributes.ok()) return IoError{IoErrorKind::Other, errno_code(ENOMEM)};
-
-  int setup = ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (setup == 0) setup = ::posix_spawn_file_actions_adddup2(actions.get(), out_write.get(), STDOUT_FILENO);
-  if (setup == 0) setup = ::posix_spawn_file_actions_adddup2(actions.get(), err_write.get(), STDERR_FILENO);
-  if (setup == 0 && options && options->working_directory) {
-    setup = ::posix_spawn_file_actions_addchdir_np(actions.get(), options->working_directory->c_str());
-  }
-
-  sigset_t no_signals;
-  sigset_t all_signals;
-  sigemptyset(&no_signals);
-  sigfillset(&all_signals);
-  if (setup == 0) {
-    setup = ::posix_spawnattr_setflags(attributes.get(),
-                                       POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  }
-  // Own group, so one kill reaches everything the child starts.
-  if (setup == 0) setup = ::posix_spawnattr_setpgroup(attributes.get(), 0);
-  // The child must not inherit our blocked or ignored signals.
-  if (setup == 0) setup = ::posix_spawnattr_setsigmask(attributes.get(), &no_signals);
-  if (setup == 0) setup = ::posix_spawnattr_setsigdefault(attributes.get(), &all_signals);
-  if (setup != 0) return IoError{IoErrorKind::Other, errno_code(setup)};
-
   std::vector<std::string> argument_strings;
   argument_strings.reserve(command.arguments.size() + 1);
   argument_strings.push_back(command.program);
@@ -240,9 +259,18 @@ RunResult run_prepared_with_limits(const PreparedCommand& command, const std::op
   std::vector<char*> argv = pointer_list(argument_strings);
   std::vector<char*> envp = pointer_list(environment_strings);
 
+  // Own group, so one kill reaches everything the child starts; none of our
+  // blocked or ignored signals.
+  const std::string working_dir = options && options->working_directory ? options->working_directory->string() : "";
+  const ChildSetup setup{found.path.c_str(),
+                         argv.data(),
+                         envp.data(),
+                         out_write.get(),
+                         err_write.get(),
+                         options && options->descriptor_3 ? *options->descriptor_3 : -1,
+                         working_dir.empty() ? nullptr : working_dir.c_str()};
   pid_t pid = -1;
-  const int spawned =
-      ::posix_spawn(&pid, found.path.c_str(), actions.get(), attributes.get(), argv.data(), envp.data());
+  const int spawned = spawn_child(setup, pid);
   if (spawned != 0) {
     // A name given with a "/" that does not exist is "not found" too; for a
     // name found on the path, ENOENT means its interpreter is missing.

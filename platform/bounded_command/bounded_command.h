@@ -31,6 +31,9 @@ struct PreparedCommand {
 struct RunOptions {
   // Folder the child starts in; the caller's current folder when absent.
   std::optional<std::filesystem::path> working_directory;
+  // A descriptor of ours the child gets as its descriptor 3 (a file it reads
+  // as /proc/self/fd/3, one that has no name); none when absent.
+  std::optional<int> descriptor_3 = {};
 };
 
 // The child ran to its end and exited normally.
@@ -67,7 +70,8 @@ struct OtherFailure {
 using RunResult = std::variant<Finished, IoError, LimitExceeded, TimedOut, OtherFailure>;
 
 // Starts `command` in a process group of its own, with standard input from
-// /dev/null, and collects both output streams concurrently. Returns when the
+// /dev/null, killed if this process goes (a parent-death signal), and
+// collects both output streams concurrently. Returns when the
 // child has exited, or when a stream exceeded its limit or the time ran out;
 // in the latter cases the whole process group is killed. In every case the
 // child is reaped and every descriptor opened here is closed before returning.

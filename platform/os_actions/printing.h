@@ -185,8 +185,9 @@ class PrintingService {
   Result<ScannedImage> scan_page(const std::string& scanner_id, const ScanOptions& options) {
     return scan_page(scanner_id, options, std::stop_token{});
   }
-  // scanner_id, options as scan_page; max_pages: 0 = until the feeder is empty; -> each page to sinks.page as it
-  // arrives, then how it ended; never fails as a whole: a device fault ends the batch and keeps the pages before it.
+  // scanner_id, options as scan_page; max_pages: 0 = until the feeder is empty (a flatbed gives one page); -> each
+  // page to sinks.page as it arrives, then how it ended; never fails as a whole: a device fault ends the batch and
+  // keeps the pages before it.
   virtual BatchResult scan_batch(const std::string& scanner_id, const ScanOptions& options, std::uint32_t max_pages,
                                  std::stop_token stop, const BatchSinks& sinks) = 0;
 };

@@ -1,46 +1,23 @@
-// Scanners through libsane. libsane is not safe to call from several threads
-// at once, so every call into it runs on a worker thread holding one
-// process-wide lock, and a caller never enters while an earlier call is still
-// inside, however long that one takes. Callers wait with a bound: a listing
-// that does not finish in time keeps running for the next caller to join, and
-// a scan whose data stops arriving is cancelled from a thread of its own
-// (sane_cancel is the one call the library allows from elsewhere).
+// libsane, in the scanner helper process: the listing and the batch, one
+// call into the library at a time (the helper's one working thread), with
+// sane_cancel from the thread that reads the program's requests.
 #include "os_actions/sane_device.h"
 
 #include <sane/sane.h>
+#include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "os_actions/sane_options.h"
-#include "os_actions/watched_call.h"
 
 namespace os_actions::printing::sane {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// libsane is initialised once and never left: backends keep process-wide state.
-// The lock lives as long as the process (never destroyed, even at exit):
-// abandoned workers may still hold it.
-DeviceLock& sane_lock() {
-  static auto* lock = new DeviceLock;
-  return *lock;
-}
-
-void ensure_sane() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    SANE_Int version = 0;
-    sane_init(&version, nullptr);
-  });
-}
+namespace proto = scanner_protocol;
 
 std::string status_text(std::string_view what, SANE_Status status) {
   return std::string(what) + ": " + sane_strstatus(status);
@@ -52,12 +29,12 @@ class Device {
   using Option = std::pair<SANE_Int, const SANE_Option_Descriptor*>;
 
   // sane_cancel may be called from another thread while a read blocks.
-  Device(SANE_Handle h, Watch& watch) : h_(h), watch_(watch) {
-    watch_.set_canceller([h] { sane_cancel(h); });
+  Device(SANE_Handle h, Canceller& canceller, std::uint64_t scan) : h_(h), canceller_(canceller) {
+    canceller_.bind(scan, h);
   }
   ~Device() {
-    // Waits for a cancel from the watchdog to return: the handle must outlive it.
-    watch_.set_canceller(nullptr);
+    // Waits for a cancel from the other thread to return: the handle must outlive it.
+    canceller_.unbind();
     sane_cancel(h_);
     sane_close(h_);
   }
@@ -117,7 +94,7 @@ class Device {
 
  private:
   SANE_Handle h_;
-  Watch& watch_;
+  Canceller& canceller_;
 };
 
 // The program's choice for every option the device has, in the matchers' order.
@@ -142,93 +119,78 @@ std::optional<Frame::Kind> kind_of(SANE_Frame format) {
   }
 }
 
-Result<std::vector<Frame>> scan_locked(Watch& watch, const std::string& id, const ScanOptions& scan) {
-  SANE_Handle h = nullptr;
-  if (SANE_Status s = sane_open(id.c_str(), &h); s != SANE_STATUS_GOOD)
-    return std::unexpected(status_text("open " + id, s));
-  Device dev(h, watch);
-  watch.touch();
-  set_options(dev, scan);
+// How a status ends a batch; `at_start` says it came from sane_start before
+// the first frame of a page, where "no documents" is the feeder's end.
+proto::BatchEndMessage end_of(SANE_Status s, std::uint32_t pages, bool at_start, bool cancelled) {
+  BatchEnd end = BatchEnd::Failed;
+  if (cancelled || s == SANE_STATUS_CANCELLED) {
+    end = BatchEnd::Cancelled;
+  } else if (s == SANE_STATUS_NO_DOCS && at_start) {
+    end = pages == 0 ? BatchEnd::FeederEmpty : BatchEnd::Done;
+  } else if (s == SANE_STATUS_JAMMED) {
+    end = BatchEnd::Jammed;
+  } else if (s == SANE_STATUS_COVER_OPEN) {
+    end = BatchEnd::CoverOpen;
+  }
+  return {static_cast<std::uint8_t>(end), pages,
+          end == BatchEnd::Cancelled ? "scan: cancelled" : status_text("scan", s)};
+}
 
-  std::vector<Frame> frames;
-  std::vector<std::uint8_t> buf(1 << 16);
+proto::BatchEndMessage failed(std::uint32_t pages, std::string why) {
+  return {static_cast<std::uint8_t>(BatchEnd::Failed), pages, "scan: " + std::move(why)};
+}
+
+// One page's frames into `out`; nothing when the page is whole, else how the
+// batch ends.
+std::optional<proto::BatchEndMessage> scan_page(SANE_Handle h, std::uint64_t scan, Canceller& canceller,
+                                                BatchOutput& out, std::uint32_t pages) {
   std::size_t total = 0;
-  for (;;) {
-    if (SANE_Status s = sane_start(h); s != SANE_STATUS_GOOD) return std::unexpected(status_text("scan", s));
-    watch.touch();
+  for (int frames = 0;; ++frames) {
+    if (SANE_Status s = sane_start(h); s != SANE_STATUS_GOOD)
+      return end_of(s, pages, frames == 0, canceller.cancelled(scan));
     SANE_Parameters p{};
     if (SANE_Status s = sane_get_parameters(h, &p); s != SANE_STATUS_GOOD)
-      return std::unexpected(status_text("scan", s));
+      return end_of(s, pages, false, canceller.cancelled(scan));
     const auto kind = kind_of(p.format);
-    if (!kind) return std::unexpected("scan: unsupported frame format");
-    Frame frame{.kind = *kind,
-                .depth = p.depth,
-                .pixels_per_line = p.pixels_per_line,
-                .bytes_per_line = p.bytes_per_line,
-                .data = {},
-                .lines = p.lines};
-    if (std::string why = check_parameters(frame); !why.empty()) return std::unexpected("scan: " + why);
-    if (p.lines > 0) frame.data.reserve(static_cast<std::size_t>(p.lines) * static_cast<std::size_t>(p.bytes_per_line));
+    if (!kind) return failed(pages, "unsupported frame format");
+    const Frame frame{.kind = *kind,
+                      .depth = p.depth,
+                      .pixels_per_line = p.pixels_per_line,
+                      .bytes_per_line = p.bytes_per_line,
+                      .data = {},
+                      .lines = p.lines};
+    if (std::string why = check_parameters(frame); !why.empty()) return failed(pages, why);
+    out.frame_start(frame);
     for (;;) {
+      const std::span<std::uint8_t> buf = out.buffer().subspan(proto::kHeaderBytes);
       SANE_Int len = 0;
       const SANE_Status s = sane_read(h, buf.data(), static_cast<SANE_Int>(buf.size()), &len);
       if (s == SANE_STATUS_EOF) break;
-      if (s != SANE_STATUS_GOOD) return std::unexpected(status_text("scan", s));
-      if (len > 0) {
-        total += static_cast<std::size_t>(len);
-        if (total > kMaxPageBytes) return std::unexpected("scan: the page is too large");
-        frame.data.insert(frame.data.end(), buf.begin(), buf.begin() + len);
-        watch.touch();
-      }
+      if (s != SANE_STATUS_GOOD) return end_of(s, pages, false, canceller.cancelled(scan));
+      if (len <= 0) continue;
+      total += static_cast<std::size_t>(len);
+      if (total > kMaxPageBytes) return failed(pages, "the page is too large");
+      out.data(static_cast<std::size_t>(len));
     }
-    frames.push_back(std::move(frame));
-    if (p.last_frame || frames.size() >= 3) break;
+    if (p.last_frame || frames + 1 >= 3) return std::nullopt;
     // A cancel between the frames of a three-pass page ends it here.
-    if (watch.cancel_requested()) return std::unexpected("scan: cancelled");
+    if (canceller.cancelled(scan)) return end_of(SANE_STATUS_CANCELLED, pages, false, true);
   }
-  return frames;
 }
 
-// One listing of the devices, shared by every caller that waits for it.
-struct Listing {
-  bool done = false;
-  bool library_answered = false;  // false: the library was busy and not asked
-  int waiting = 0;                // callers waiting for it now
-  Result<std::vector<Scanner>> result;
-};
+}  // namespace
 
-// The listing in progress, and the list of the last one that finished after
-// every caller had stopped waiting for it. Process-wide and never destroyed,
-// like the library's own state: a listing may outlive every caller.
-struct Listings {
-  std::mutex m;
-  std::condition_variable cv;
-  std::shared_ptr<Listing> running;
-  std::optional<std::vector<Scanner>> late;
-  Clock::time_point late_at;
-};
-
-Listings& listings() {
-  static auto* l = new Listings;
-  return *l;
+void init() {
+  SANE_Int version = 0;
+  sane_init(&version, nullptr);
 }
 
 // Some backends (the network eSCL one among them) add every device once more
 // on each enumeration within one process: one entry per device name.
-void list_devices(Listing& listing, std::chrono::milliseconds busy_wait) {
-  DeviceLock& lock = sane_lock();
-  if (!lock.try_acquire_for(busy_wait)) {
-    listing.result = std::unexpected("list scanners: the scanner library is busy");
-    return;
-  }
-  listing.library_answered = true;
-  ensure_sane();
+Result<std::vector<Scanner>> list_devices() {
   const SANE_Device** list = nullptr;
-  if (SANE_Status s = sane_get_devices(&list, SANE_FALSE); s != SANE_STATUS_GOOD) {
-    lock.release();
-    listing.result = std::unexpected(status_text("list scanners", s));
-    return;
-  }
+  if (SANE_Status s = sane_get_devices(&list, SANE_FALSE); s != SANE_STATUS_GOOD)
+    return std::unexpected(status_text("list scanners", s));
   std::vector<Scanner> out;
   for (const SANE_Device** d = list; d && *d; ++d) {
     const std::string id = (*d)->name ? (*d)->name : "";
@@ -238,63 +200,60 @@ void list_devices(Listing& listing, std::chrono::milliseconds busy_wait) {
     std::string name = vendor.empty() ? model : model.empty() ? vendor : vendor + " " + model;
     out.push_back(Scanner{.id = id, .name = name.empty() ? id : name});
   }
-  lock.release();
-  listing.result = std::move(out);
+  return out;
 }
 
-}  // namespace
+std::uint64_t Canceller::asked() {
+  std::lock_guard lock(m_);
+  return ++latest_;
+}
 
-Result<std::vector<Scanner>> list_scanners(const SystemServiceOptions& options) {
-  Listings& l = listings();
-  std::unique_lock lock(l.m);
-  // Join a listing still running rather than enter the library beside it.
-  std::shared_ptr<Listing> listing = l.running;
-  if (!listing) {
-    listing = std::make_shared<Listing>();
-    const auto busy_wait = options.scan_stall_timeout;
-    const bool started = thread_name::start_detached("vimo-list-scanners", [listing, busy_wait] {
-      Listing mine;
-      list_devices(mine, busy_wait);
-      Listings& l = listings();
-      std::lock_guard g(l.m);
-      // A list nobody waited for any more is kept for the next caller; one a
-      // caller receives makes an older kept one stale.
-      l.late.reset();
-      if (mine.result && listing->waiting == 0) {
-        l.late = *mine.result;
-        l.late_at = Clock::now();
-      }
-      mine.waiting = listing->waiting;
-      *listing = std::move(mine);
-      listing->done = true;
-      if (l.running == listing) l.running.reset();
-      l.cv.notify_all();
-    });
-    if (!started) return std::unexpected("list scanners: no thread could be started");
-    l.running = listing;
+void Canceller::cancel() {
+  std::lock_guard lock(m_);
+  cancelled_ = latest_;
+  if (handle_ && running_ == latest_) sane_cancel(static_cast<SANE_Handle>(handle_));
+}
+
+bool Canceller::cancelled(std::uint64_t scan) {
+  std::lock_guard lock(m_);
+  return cancelled_ == scan;
+}
+
+void Canceller::bind(std::uint64_t scan, void* handle) {
+  std::lock_guard lock(m_);
+  running_ = scan;
+  handle_ = handle;
+}
+
+void Canceller::unbind() {
+  std::lock_guard lock(m_);
+  running_ = 0;
+  handle_ = nullptr;
+}
+
+proto::BatchEndMessage scan_batch(const proto::ScanRequest& request, std::uint64_t scan, Canceller& canceller,
+                                  BatchOutput& out) {
+  if (request.scanner_id.empty()) return failed(0, "no scanner given");
+  SANE_Handle h = nullptr;
+  if (SANE_Status s = sane_open(request.scanner_id.c_str(), &h); s != SANE_STATUS_GOOD) {
+    auto end = end_of(s, 0, false, false);
+    end.detail = status_text("open " + request.scanner_id, s);
+    return end;
   }
-  ++listing->waiting;
-  const bool finished = l.cv.wait_for(lock, options.scanner_list_timeout, [&] { return listing->done; });
-  --listing->waiting;
-  if (finished && (listing->result || listing->library_answered)) return listing->result;
-  // Slow backends (network ones that wait for replies) can take longer than
-  // the bound every time: the list the previous listing brought late stands in.
-  if (l.late && Clock::now() - l.late_at <= options.scanner_list_reuse) return *l.late;
-  if (finished) return listing->result;
-  return std::unexpected("list scanners: no answer within " + std::to_string(options.scanner_list_timeout.count()) +
-                         " ms");
-}
-
-Result<std::vector<Frame>> scan_frames(const std::string& scanner_id, const ScanOptions& scan,
-                                       const SystemServiceOptions& options, std::stop_token stop) {
-  if (scanner_id.empty()) return std::unexpected("no scanner given");
-  return run_watched<std::vector<Frame>>(
-      sane_lock(),
-      [scanner_id, scan](Watch& watch) {
-        ensure_sane();
-        return scan_locked(watch, scanner_id, scan);
-      },
-      WatchLimits{options.scan_stall_timeout, options.scan_cancel_grace, std::move(stop)}, "scan", "vimo-scan-page");
+  Device dev(h, canceller, scan);
+  const ScanOptions options{.resolution_dpi = request.resolution_dpi,
+                            .colour_mode = static_cast<ColourMode>(request.colour_mode),
+                            .source = static_cast<PaperSource>(request.source)};
+  set_options(dev, options);
+  // A flatbed holds one sheet; a feeder is read until it runs out.
+  const bool feeder = options.source != PaperSource::Flatbed;
+  for (std::uint32_t pages = 0;; ++pages) {
+    if ((request.max_pages != 0 && pages >= request.max_pages) || (!feeder && pages >= 1))
+      return {static_cast<std::uint8_t>(BatchEnd::Done), pages, {}};
+    if (canceller.cancelled(scan)) return end_of(SANE_STATUS_CANCELLED, pages, false, true);
+    if (auto end = scan_page(h, scan, canceller, out, pages)) return std::move(*end);
+    out.page_end();
+  }
 }
 
 }  // namespace os_actions::printing::sane

@@ -1,5 +1,5 @@
 // The machine's print and scan service: print operations through libcups,
-// scanners through libsane.
+// scanners through libsane in the scanner helper.
 #include "os_actions/system_service.h"
 
 #include "os_actions/cups_client.h"

@@ -1,11 +1,14 @@
 // The machine's own print and scan service: CUPS through libcups, scanners
-// through libsane. The server is the one libcups resolves (CUPS_SERVER,
-// client.conf); scanners are those SANE's configuration lists.
+// through libsane in a helper process of ours. The server is the one libcups
+// resolves (CUPS_SERVER, client.conf); scanners are those SANE's
+// configuration lists, as the helper finds them in the environment it is
+// started with.
 #pragma once
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "os_actions/printing.h"
 
@@ -32,15 +35,22 @@ struct SystemServiceOptions {
   // is younger than this (slow network backends take longer than the bound
   // every time); otherwise the list fails.
   std::chrono::milliseconds scanner_list_reuse{30000};
+  // A listing nobody waits for any more is left this long to finish (its
+  // list may stand in for a later one, as above); past it, the scanner
+  // helper running it is ended when another call needs it.
+  std::chrono::milliseconds scanner_list_limit{10000};
   // A scan with no data arriving for this long is cancelled...
-  std::chrono::milliseconds scan_stall_timeout{60000};
-  // ...and given this long to stop before it is abandoned.
+  std::chrono::milliseconds scan_stall_timeout{30000};
+  // ...and given this long to stop before its scanner helper is ended.
   std::chrono::milliseconds scan_cancel_grace{5000};
   // How long network discovery listens.
   std::chrono::milliseconds discovery_time{3000};
   // Where discovered printers come from; empty means DNS-SD through the
   // print service. Tests give a fixed list here instead.
-  std::function<Result<std::vector<FoundPrinter>>()> discovery_source;
+  std::function<Result<std::vector<FoundPrinter>>()> discovery_source = {};
+  // The scanner helper program (pagora-scanner); empty: next to the running
+  // program, else where installing puts it (default_scanner_helper()).
+  std::string scanner_helper = {};
 };
 
 std::unique_ptr<PrintingService> make_system_service(SystemServiceOptions options = {});

@@ -12,6 +12,7 @@
 #include "model/notice.h"
 #include "model/snapshot.h"
 #include "os_actions/printing.h"
+#include "service/context.h"
 #include "service/workers.h"
 #include "thumbnail/thumbnail.h"
 #include "vimo_ui/local_state.h"
@@ -35,14 +36,9 @@ struct PrintSession {
   std::optional<vimo_ui::OneshotReceiver<thumbnail::Result>> pending_preview;
 };
 
-// What printing reaches outside its session. The references are the root's
-// and live as long as the call.
-struct Context {
-  const std::optional<ServiceSnapshot>& snapshot;
-  std::optional<Notice>& notice;
-  const EventSender& sender;
-  service::WorkerStarter& workers;
-  const std::shared_ptr<os_actions::printing::PrintingService>& printing;
+// What printing reaches outside its session, beyond what every area does:
+// the previews and the file picker.
+struct Context : service::Context {
   const std::shared_ptr<thumbnail::Thumbnailer>& thumbnailer;
   vimo_ui::Portal& portal;
 };

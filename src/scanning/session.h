@@ -21,6 +21,7 @@
 #include "scanning/recognition_queue.h"
 #include "scanning/recognizer.h"
 #include "scanning/settings.h"
+#include "service/context.h"
 #include "service/workers.h"
 #include "vimo_ui/clipboard.h"
 #include "vimo_ui/local_state.h"
@@ -101,14 +102,9 @@ struct ScanSession {
   bool unsaved() const { return !pages.empty() && revision != saved_revision; }
 };
 
-// What the scanned document's operations reach outside it. The references
-// are the root's and live as long as the call.
-struct Context {
-  const std::optional<ServiceSnapshot>& snapshot;
-  std::optional<Notice>& notice;
-  const EventSender& sender;
-  service::WorkerStarter& workers;
-  const std::shared_ptr<os_actions::printing::PrintingService>& printing;
+// What the scanned document's operations reach outside it, beyond what every
+// area does: the recogniser, the clipboard and the file picker.
+struct Context : service::Context {
   const std::shared_ptr<Recognizer>& recognizer;
   vimo_ui::Clipboard& clipboard;
   vimo_ui::Portal& portal;

@@ -3,6 +3,7 @@
 // a worker runs and whether starting one fails.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,9 +50,30 @@ class ThreadStarter final : public WorkerStarter {
 
 using Printing = std::shared_ptr<os_actions::printing::PrintingService>;
 
-// queues, jobs, scanners, once each and in that order, into one snapshot.
-// Nothing when the thread could not be started.
-std::optional<vimo_ui::OneshotReceiver<ServiceSnapshot>> start_refresh(WorkerStarter& starter, Printing printing);
+// The refresh's workers: at most `most` alive at once, however often a
+// refresh is asked for. A request made while they all run waits for the
+// first of them to finish its refresh; a newer request takes its place, and
+// the one it replaces ends without a snapshot (its receiver sees the channel
+// close). Each worker, its refresh done, takes the waiting request if there
+// is one. Shared by the threads; any thread may start a refresh.
+class RefreshWorkers {
+ public:
+  explicit RefreshWorkers(std::size_t most = 2);
+  // Workers alive now.
+  std::size_t alive() const;
+
+  struct State;
+
+ private:
+  friend std::optional<vimo_ui::OneshotReceiver<ServiceSnapshot>> start_refresh(RefreshWorkers&, WorkerStarter&,
+                                                                                Printing);
+  std::shared_ptr<State> state_;
+};
+
+// queues, jobs, scanners, once each and in that order, into one snapshot, on
+// one of `workers`. Nothing when no worker runs and none could be started.
+std::optional<vimo_ui::OneshotReceiver<ServiceSnapshot>> start_refresh(RefreshWorkers& workers, WorkerStarter& starter,
+                                                                       Printing printing);
 
 // Runs `operation` and sends exactly one OperationFinished with the success
 // or the failure pair of `texts`; the operation's own failure text is dropped.

@@ -24,25 +24,16 @@ struct Overloaded : Arms... {
   using Arms::operator()...;
 };
 
+service::Context common_context(Pagora& app) {
+  return {app.snapshot, app.notice, app.sender, *app.services.workers, app.services.printing.shared()};
+}
+
 scanning::Context scan_context(Pagora& app) {
-  return {app.snapshot,
-          app.notice,
-          app.sender,
-          *app.services.workers,
-          app.services.printing.shared(),
-          app.services.recognizer.shared(),
-          *app.services.clipboard,
-          *app.services.portal};
+  return {common_context(app), app.services.recognizer.shared(), *app.services.clipboard, *app.services.portal};
 }
 
 print::Context print_context(Pagora& app) {
-  return {app.snapshot,
-          app.notice,
-          app.sender,
-          *app.services.workers,
-          app.services.printing.shared(),
-          app.services.thumbnailer.shared(),
-          *app.services.portal};
+  return {common_context(app), app.services.thumbnailer.shared(), *app.services.portal};
 }
 
 print::PrinterWork printer_work(Pagora& app) {

@@ -30,7 +30,8 @@ std::unique_ptr<Pagora> Pagora::idle(Collaborators collaborators) {
 void Pagora::start_refresh() {
   // Replacing the receiver drops the old one: a late snapshot is lost.
   pending_refresh.reset();
-  if (auto rx = service::start_refresh(*services.workers, services.printing.shared())) pending_refresh = std::move(*rx);
+  if (auto rx = service::start_refresh(refresh_workers, *services.workers, services.printing.shared()))
+    pending_refresh = std::move(*rx);
 }
 
 namespace {

@@ -91,6 +91,8 @@ class Pagora final : public vimo_ui::Widget {
   vimo_ui::Receiver<Event> receiver;
   std::optional<ServiceSnapshot> snapshot;
   std::optional<vimo_ui::OneshotReceiver<ServiceSnapshot>> pending_refresh;
+  // At most two refreshes run at once; a request beyond them waits for one.
+  service::RefreshWorkers refresh_workers;
   std::optional<Notice> notice;
   // Print queue: the job awaiting "Confirm cancel".
   std::optional<std::string> cancel_confirmation;

@@ -22,15 +22,7 @@ shots=${4:-}
 work=$(mktemp -d)
 chmod 755 "$work"
 pid=
-fail() {
-  echo "FAIL: $*" >&2
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  echo "program output:" >&2; cat "$work/out" >&2 || true
-  cat "$controls" >&2 2>/dev/null || true
-  "$sandbox" stop "$work/box" >/dev/null 2>&1 || true
-  rm -rf "$work"
-  exit 1
-}
+fail() { stack_fail "$@"; }
 
 # A one-page document: a title bar and lines of text.
 {

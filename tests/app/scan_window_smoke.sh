@@ -3,7 +3,7 @@
 # test scanner. A page is scanned; Back, then "Start scanning" again brings
 # the page back for review; Ctrl+Q asks first while the page is not saved
 # ("Cancel" keeps the program open, "Discard" quits it). With the feeder
-# chosen, "Scan all pages" scans the stack. The program says where its
+# chosen, "Scan all pages" scans the whole stack. The program says where its
 # controls are (VIMO_UI_CONTROL_MAP), so the clicks follow the layout. With
 # a SHOTS folder, the window is saved there in each state.
 #   scan_window_smoke.sh PAGORA_PROGRAM SANDBOX_SCRIPT [SHOTS]
@@ -19,15 +19,7 @@ shots=${4:-}
 work=$(mktemp -d)
 chmod 755 "$work"
 pid=
-fail() {
-  echo "FAIL: $*" >&2
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  echo "program output:" >&2; cat "$work/out" >&2 || true
-  cat "$controls" >&2 2>/dev/null || true
-  "$sandbox" stop "$work/box" >/dev/null 2>&1 || true
-  rm -rf "$work"
-  exit 1
-}
+fail() { stack_fail "$@"; }
 eval "$("$sandbox" start "$work/box")" || fail "the private stack did not start"
 
 controls=$work/controls
@@ -100,6 +92,9 @@ while shown pagora.scan.cancel; do  # until the batch has ended
   waited=$((waited + 1))
 done
 shot after-batch
+# The test scanner's feeder holds ten sheets: all of them follow the first page.
+gdbus call --session -d org.vimo.pagora -o /org/vimo/pagora -m org.vimo.Automation1.DescribeView \
+  | grep -qF 'Page 11 of 11' || fail "the batch did not bring the feeder's ten pages"
 
 # Ctrl+Q again: Discard quits.
 xdotool windowfocus --sync "$window"

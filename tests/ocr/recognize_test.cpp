@@ -1,6 +1,7 @@
 // recognize against small shell scripts posing as the engine on a private
 // search path: every failure it can meet, the exact texts, the arguments it
-// passes, and no temporary file left behind whatever happens.
+// passes, and no temporary file left behind whatever happens, nor an engine
+// left running when its caller dies.
 #include "ocr/engine.h"
 #include "ocr/ocr.h"
 #include "page_fixtures.h"
@@ -11,6 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,6 +90,9 @@ TEST_F(RecognizeTest, PassesTheFiveArgumentsAndAPngAndReadsTheTable) {
          "cp \"$1\" '" +
          log_dir +
          "/image.png'\n"
+         "ls -A '" +
+         temp().string() + "' > '" + log_dir +
+         "/during'\n"
          "printf '" +
          std::string("%s") + "' \"$(cat '" + (log() / "table").string() + "')\"");
   std::ofstream(log() / "table", std::ios::binary) << table;
@@ -101,13 +110,10 @@ TEST_F(RecognizeTest, PassesTheFiveArgumentsAndAPngAndReadsTheTable) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(args, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 5u);
-  const std::string name = fs::path(lines[0]).filename().string();
-  EXPECT_EQ(fs::path(lines[0]).parent_path(), temp());
-  EXPECT_EQ(name.size(), 4u + 6 + 4) << name;
-  EXPECT_EQ(name.substr(0, 4), ".tmp");
-  EXPECT_EQ(name.substr(10), ".png");
-  EXPECT_EQ((std::vector<std::string>(lines.begin() + 1, lines.end())),
-            (std::vector<std::string>{"stdout", "-l", "eng+deu", "tsv"}));
+  // The page has no name: the engine reads it through its own descriptor.
+  EXPECT_EQ((std::vector<std::string>(lines.begin(), lines.end())),
+            (std::vector<std::string>{"/proc/self/fd/3", "stdout", "-l", "eng+deu", "tsv"}));
+  EXPECT_EQ(read_all(log() / "during"), "") << "the temporary folder while the engine ran";
   EXPECT_EQ(read_all(log() / "threads"), "1");
   EXPECT_EQ(::getenv("OMP_THREAD_LIMIT") == nullptr || std::string(::getenv("OMP_THREAD_LIMIT")) != "1", true);
 
@@ -116,6 +122,41 @@ TEST_F(RecognizeTest, PassesTheFiveArgumentsAndAPngAndReadsTheTable) {
   EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
   EXPECT_EQ(png.substr(16, 8), std::string("\0\0\0\x40\0\0\0\x30", 8));  // 64 x 48
   EXPECT_TRUE(leftovers().empty());
+}
+
+// Whether process `pid` is gone (or dead, waiting to be reaped).
+bool gone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// The caller dies (a crash, a kill) while the engine reads the page: the page
+// never had a name in the folder, and the engine is killed with the caller.
+TEST_F(RecognizeTest, ACallerThatDiesLeavesNoPageAndNoEngine) {
+  engine("echo $$ > '" + (log() / "engine.pid").string() + "'\nexec sleep 60");
+  const pid_t caller = ::fork();
+  ASSERT_GE(caller, 0);
+  if (caller == 0) {
+    run();
+    ::_exit(0);
+  }
+  pid_t engine_pid = 0;
+  for (int i = 0; i < 1000 && engine_pid == 0; ++i) {
+    std::ifstream(log() / "engine.pid") >> engine_pid;
+    if (engine_pid == 0) std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_GT(engine_pid, 0) << "the engine did not start";
+  EXPECT_EQ(leftovers(), std::vector<std::string>{}) << "while the engine runs";
+  ::kill(caller, SIGKILL);
+  ASSERT_EQ(::waitpid(caller, nullptr, 0), caller);
+  bool engine_gone = false;
+  for (int i = 0; i < 500 && !(engine_gone = gone(engine_pid)); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(engine_gone) << "the engine outlived its caller";
+  if (!engine_gone) ::kill(engine_pid, SIGKILL);
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
 TEST_F(RecognizeTest, EngineDefaultThreadingWhenAsked) {

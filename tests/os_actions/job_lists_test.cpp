@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kQueue = "Pagora_Virtual_Printer";
 
 PrintingService& service() {
-  static auto s = make_system_service();
+  static auto s = make_system_service({.scanner_helper = PAGORA_SCANNER_HELPER});
   return *s;
 }
 

@@ -5,7 +5,7 @@
 // list failed and the others loaded, and so must a second one started while
 // the first one's stuck call still runs. The service is the program's own,
 // with its default bounds. Cases run in order; the scanner server goes last,
-// as libsane stays stuck in it for the rest of the process.
+// as the scanner helper stays stuck in it until another call needs it.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -91,7 +91,7 @@ pagora::service::Printing& printing() {
     const auto& box = Sandbox::get();
     std::ofstream(box.dir + "/sane/dll.conf") << "net\ntest\n";
     std::ofstream(box.dir + "/sane/net.conf") << "connect_timeout = 2\n" << scanner_server().address() << "\n";
-    return new pagora::service::Printing(make_system_service());
+    return new pagora::service::Printing(make_system_service({.scanner_helper = PAGORA_SCANNER_HELPER}));
   }();
   return *p;
 }
@@ -102,7 +102,8 @@ struct Refresh {
 
   Refresh() {
     static pagora::service::ThreadStarter starter;
-    answer = pagora::service::start_refresh(starter, printing());
+    static pagora::service::RefreshWorkers workers;
+    answer = pagora::service::start_refresh(workers, starter, printing());
   }
   // The snapshot and how long it took, or nothing after 20 s.
   std::pair<std::optional<pagora::ServiceSnapshot>, Clock::duration> wait() {
@@ -131,9 +132,12 @@ void two_overlapping_refreshes(const Expected& loaded, const char* what) {
     ASSERT_TRUE(snapshot) << what << ", " << which;
     std::printf("%s, %s refresh: %.0f ms\n", what, which, std::chrono::duration<double, std::milli>(took).count());
     EXPECT_LT(took, kUserWait) << what << ", " << which;
-    EXPECT_EQ(snapshot->queues.has_value(), loaded.queues) << what << ", " << which;
-    EXPECT_EQ(snapshot->jobs.has_value(), loaded.jobs) << what << ", " << which;
-    EXPECT_EQ(snapshot->scanners.has_value(), loaded.scanners) << what << ", " << which;
+    EXPECT_EQ(snapshot->queues.has_value(), loaded.queues)
+        << what << ", " << which << ": " << (snapshot->queues ? "" : snapshot->queues.error());
+    EXPECT_EQ(snapshot->jobs.has_value(), loaded.jobs)
+        << what << ", " << which << ": " << (snapshot->jobs ? "" : snapshot->jobs.error());
+    EXPECT_EQ(snapshot->scanners.has_value(), loaded.scanners)
+        << what << ", " << which << ": " << (snapshot->scanners ? "" : snapshot->scanners.error());
   }
 }
 
@@ -170,16 +174,20 @@ TEST(RefreshFaults, ScannerServerThatNeverAnswers) {
   BlackHole& hole = scanner_server();
   hole.open();
   two_overlapping_refreshes({.queues = true, .jobs = true, .scanners = false}, "scanner server silent");
-  // The listing stuck in the library is the only call that entered it: later
-  // refreshes and scans wait for it and fail, sending nothing more.
+  // The listing stuck in the helper is the only one that reached the server:
+  // later refreshes wait for it within their bound and fail, sending nothing
+  // more.
   const long connections = hole.connections(), bytes = hole.bytes();
   EXPECT_EQ(connections, 1);
   two_overlapping_refreshes({.queues = true, .jobs = true, .scanners = false}, "scanner server still silent");
-  SystemServiceOptions quick;
-  quick.scan_stall_timeout = 300ms;
-  EXPECT_FALSE(make_system_service(quick)->scan_page("test:0", ScanOptions{}));
   EXPECT_EQ(hole.connections(), connections);
   EXPECT_EQ(hole.bytes(), bytes);
+  // Scanning from the working scanner does not wait for the stuck listing:
+  // the helper running it is ended, and a fresh one scans.
+  const auto t0 = Clock::now();
+  auto page = printing()->scan_page("test:0", ScanOptions{.resolution_dpi = 150});
+  EXPECT_TRUE(page) << page.error();
+  EXPECT_LT(Clock::now() - t0, kUserWait);
 }
 
 }  // namespace

@@ -38,12 +38,13 @@ class JammedScanner : public ::testing::Environment {
 [[maybe_unused]] const auto* registered = ::testing::AddGlobalTestEnvironment(new JammedScanner);
 
 TEST(ScanErrors, JamIsAFailureWithItsTextAndTheScannerStaysUsable) {
-  auto svc = make_system_service();
+  auto svc = make_system_service({.scanner_helper = PAGORA_SCANNER_HELPER});
   auto list = svc->scanners();
   ASSERT_TRUE(list) << list.error();
   ASSERT_FALSE(list->empty());
   for (int attempt = 0; attempt < 2; ++attempt) {  // a failed scan leaves the device closed and free
-    auto page = svc->scan_page(list->front().id, ScanOptions{.resolution_dpi = 150, .colour_mode = ColourMode::Grayscale});
+    auto page =
+        svc->scan_page(list->front().id, ScanOptions{.resolution_dpi = 150, .colour_mode = ColourMode::Grayscale});
     ASSERT_FALSE(page);
     EXPECT_NE(page.error().find("jammed"), std::string::npos) << page.error();
   }

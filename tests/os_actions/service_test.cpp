@@ -31,6 +31,7 @@ SystemServiceOptions test_options() {
   o.printer_timeout = 1000ms;
   o.scan_stall_timeout = 10000ms;
   o.discovery_time = 500ms;
+  o.scanner_helper = PAGORA_SCANNER_HELPER;
   return o;
 }
 
@@ -322,6 +323,30 @@ TEST(Scan, SourcesAndFailures) {
   ASSERT_FALSE(missing);
   EXPECT_FALSE(missing.error().empty());
   EXPECT_FALSE(service().scan_page("", ScanOptions{}));
+}
+
+// SANE's test scanner simulates a feeder of ten sheets: one batch takes them
+// all, each page handed over whole, and ends when the feeder is empty; the
+// next batch finds it full again (each batch opens the device anew).
+TEST(Scan, AFeederBatchTakesEverySheet) {
+  const ScanOptions feeder{.resolution_dpi = 150, .colour_mode = ColourMode::Grayscale, .source = PaperSource::Feeder};
+  for (std::uint32_t max_pages : {0u, 3u}) {
+    std::vector<QSize> pages;
+    std::uint32_t progress_pages = 0;
+    const BatchSinks sinks{[&](ScannedImage page) {
+                             QImage img;
+                             img.loadFromData(page.encoded.data(), static_cast<int>(page.encoded.size()), "PNG");
+                             pages.push_back(img.size());
+                           },
+                           [&](ScanProgress p) { progress_pages = std::max(progress_pages, p.page); }};
+    const BatchResult end = service().scan_batch("test:0", feeder, max_pages, {}, sinks);
+    const std::size_t expected = max_pages == 0 ? 10 : max_pages;
+    EXPECT_EQ(end.end, BatchEnd::Done) << end.detail;
+    EXPECT_EQ(end.pages, expected);
+    ASSERT_EQ(pages.size(), expected);
+    for (const QSize& size : pages) EXPECT_NEAR(size.width(), 210.0 / 25.4 * 150, 1.0);
+    EXPECT_EQ(progress_pages, expected);
+  }
 }
 
 TEST(Outage, SilentPrinterWithinBoundedTime) {

@@ -63,12 +63,13 @@ struct LiveScanning : ::testing::Test {
 
   void SetUp() override {
     ASSERT_FALSE(dir.path.empty());
-    app = surface::Pagora::live({.printing = os_actions::printing::make_system_service(),
-                                 .workers = std::make_shared<service::ThreadStarter>(),
-                                 .portal = portal,
-                                 .clipboard = std::make_shared<FakeClipboard>(),
-                                 .thumbnailer = std::make_shared<FakeThumbnailer>(),
-                                 .recognizer = std::make_shared<scanning::EngineRecognizer>()});
+    app = surface::Pagora::live(
+        {.printing = os_actions::printing::make_system_service({.scanner_helper = PAGORA_SCANNER_HELPER}),
+         .workers = std::make_shared<service::ThreadStarter>(),
+         .portal = portal,
+         .clipboard = std::make_shared<FakeClipboard>(),
+         .thumbnailer = std::make_shared<FakeThumbnailer>(),
+         .recognizer = std::make_shared<scanning::EngineRecognizer>()});
   }
   // Lets the root handle events until `done` holds, or fails after `limit`.
   template <class Done>

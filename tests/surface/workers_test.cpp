@@ -51,7 +51,8 @@ TEST(Workers, RefreshCallsEachListOnceInOrderEvenWhenOneFails) {
   auto printing = std::make_shared<FakePrinting>();
   printing->queues_result = std::unexpected("no cupsd");
   service::ThreadStarter starter;
-  auto rx = service::start_refresh(starter, printing);
+  service::RefreshWorkers workers;
+  auto rx = service::start_refresh(workers, starter, printing);
   ASSERT_TRUE(rx.has_value());
   auto snapshot = wait_for(*rx);
   ASSERT_TRUE(snapshot.has_value());
@@ -77,6 +78,38 @@ TEST(Workers, AnOperationWhoseReceiverIsGoneStillFinishesQuietly) {
   }
   for (int i = 0; i < 2000 && !ran; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(ran);
+}
+
+// Four refreshes asked for before any worker runs: two workers start, the
+// third request waits and the fourth takes its place. The first worker to
+// finish serves the fourth, so every request but the replaced one is answered.
+TEST(Workers, RefreshesBeyondTwoWaitAndTheNewestReplacesTheWaitingOne) {
+  auto printing = std::make_shared<FakePrinting>();
+  ManualStarter starter;
+  service::RefreshWorkers workers;
+  std::vector<vimo_ui::OneshotReceiver<ServiceSnapshot>> answers;
+  for (int i = 0; i < 4; ++i) {
+    auto rx = service::start_refresh(workers, starter, printing);
+    ASSERT_TRUE(rx.has_value());
+    answers.push_back(std::move(*rx));
+  }
+  EXPECT_EQ(starter.started.size(), 2u);
+  EXPECT_EQ(workers.alive(), 2u);
+  EXPECT_TRUE(answers[2].try_take().disconnected()) << "the replaced request ends unanswered";
+
+  ASSERT_TRUE(starter.run(service::kRefreshWorker));
+  EXPECT_TRUE(answers[0].try_take().has_value());
+  EXPECT_TRUE(answers[3].try_take().has_value()) << "the waiting request, served by the same worker";
+  EXPECT_EQ(workers.alive(), 1u);
+  ASSERT_TRUE(starter.run(service::kRefreshWorker));
+  EXPECT_TRUE(answers[1].try_take().has_value());
+  EXPECT_EQ(workers.alive(), 0u);
+  EXPECT_EQ(printing->calls().size(), 9u) << "three refreshes of three lists";
+
+  // A worker dropped unrun gives its place back.
+  starter.refuse = true;
+  EXPECT_FALSE(service::start_refresh(workers, starter, printing).has_value());
+  EXPECT_EQ(workers.alive(), 0u);
 }
 
 }  // namespace

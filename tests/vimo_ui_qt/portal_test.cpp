@@ -15,9 +15,15 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+
 #include "fake_portal.h"
 #include "qt_wait.h"
+#include "vimo_ui/qt/automation_bus.h"
+#include "vimo_ui/qt/host.h"
 #include "vimo_ui/qt/portal.h"
+#include "vimo_ui/widgets.h"
 
 namespace vimo_ui::qt {
 namespace {
@@ -303,6 +309,55 @@ TEST_F(PortalTest, PortalsWithoutAFileChooserOrNoBusAtAllAlsoFallBack) {
     delete dialog;
     EXPECT_EQ(wait_answer(rx), "failed");
   }
+}
+
+// A root with nothing but a line of text, for the automation object.
+class TextRoot final : public Widget {
+ public:
+  TextRoot() : view_(body("still here")) {}
+  std::string_view type_name() const override { return "test::TextRoot"; }
+  bool update(UpdateContext&) override { return false; }
+  std::vector<const Widget*> children() const override { return {view_.get()}; }
+  std::vector<Widget*> children_mut() override { return {view_.get()}; }
+
+ private:
+  WidgetPtr view_;
+};
+
+// One automation call of 64 MiB to the program on the session bus: it is
+// answered, the next call is answered, and the picker's answer still arrives.
+TEST_F(PortalTest, AHugeAutomationCallLeavesTheBusAndThePickerWorking) {
+  EventLoopHost host;
+  host.set_root(std::make_unique<TextRoot>());
+  AutomationObject object(host);
+  const QString name = QStringLiteral("org.vimo.hugecall");
+  ASSERT_EQ(publish(QDBusConnection::sessionBus(), name, object), Publication::Published);
+  start_fake();
+  QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("huge-client"));
+  const auto call = [&](const QString& method, const QVariantList& args) {
+    auto m = QDBusMessage::createMethodCall(name, QStringLiteral("/org/vimo/hugecall"),
+                                            QLatin1String(automation_interface), method);
+    m.setArguments(args);
+    QDBusPendingCall pending = client.asyncCall(m, 60000);
+    run_until([&] { return pending.isFinished(); }, 60000);
+    return pending.reply();
+  };
+
+  const QDBusMessage huge = call(QStringLiteral("InvokeAction"),
+                                 {QStringLiteral("pagora"), QStringLiteral("refresh"), QString(64 << 20, 'x')});
+  EXPECT_EQ(huge.errorName().toStdString(), "org.freedesktop.DBus.Error.LimitsExceeded");
+  const QDBusMessage next = call(QStringLiteral("DescribeView"), {});
+  ASSERT_EQ(next.type(), QDBusMessage::ReplyMessage) << next.errorMessage().toStdString();
+  EXPECT_TRUE(next.arguments().value(0).toString().contains(QStringLiteral("still here")));
+
+  auto rx = document_request().send(*portal);
+  ASSERT_TRUE(wait_calls(1));
+  fake->respond(0, response(0, {QStringLiteral("file:///tmp/after.pdf")}));
+  EXPECT_EQ(wait_answer(rx), "picked /tmp/after.pdf");
+
+  QDBusConnection::disconnectFromBus(QStringLiteral("huge-client"));
+  QDBusConnection::sessionBus().unregisterService(name);
+  QDBusConnection::sessionBus().unregisterObject(QStringLiteral("/org/vimo/hugecall"));
 }
 
 }  // namespace

@@ -8,6 +8,20 @@ fail() {
   exit 1
 }
 
+# For tests that run the program against the private stack in $work/box,
+# with its control map in $controls: reports the failure with the program's
+# output and where its controls were, stops everything, removes $work and
+# ends the test. Such a test defines fail() { stack_fail "$@"; }.
+stack_fail() {
+  echo "FAIL: $*" >&2
+  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true
+  echo "program output:" >&2; cat "$work/out" >&2 || true
+  cat "${controls:-/nonexistent}" >&2 2>/dev/null || true
+  "$sandbox" stop "$work/box" >/dev/null 2>&1 || true
+  rm -rf "$work"
+  exit 1
+}
+
 # Prints the id of the visible window titled $1, or fails after 20 s.
 find_window() {
   found=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) || true

@@ -3,6 +3,8 @@
 // toolkit's automation routing, which answers each input with a result.
 #include "vimo_ui/qt/automation_bus.h"
 
+#include <dbus/dbus.h>
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QStringList>
@@ -17,6 +19,33 @@ namespace vimo_ui::qt {
 namespace {
 
 constexpr int activate_timeout_ms = 10000;
+// No call the object answers needs more text than this (in UTF-16 units, all
+// arguments together); a larger one is refused before anything decodes it.
+constexpr qsizetype largest_call = qsizetype{4} << 20;
+// Above any message a bus passes on: its limits are 32-bit signed numbers.
+constexpr long never_pause = long{1} << 31;
+
+// libdbus stops reading a connection's socket while the messages it has read
+// and not yet released add up to more than the connection's received-size
+// limit (63 MiB unless set), and starts reading again from whichever thread
+// releases the message that brings them back under it. The calls to this
+// object are released on the user-interface thread, and QtDBus refuses to
+// enable a socket notifier from any thread but its own ("Socket notifiers
+// cannot be enabled or disabled from another thread"): after one call above
+// the limit the socket was never read again, for every user of the
+// connection. With the limit above the largest message the bus delivers,
+// reading never pauses, so it never has to be restarted from the wrong thread.
+void never_pause_reading(const QDBusConnection& bus) {
+  if (auto* connection = static_cast<DBusConnection*>(bus.internalPointer()))
+    dbus_connection_set_max_received_size(connection, never_pause);
+}
+
+qsizetype text_size(const QVariantList& args) {
+  qsizetype size = 0;
+  for (const QVariant& arg : args)
+    if (arg.typeId() == QMetaType::QString) size += arg.toString().size();
+  return size;
+}
 
 const QString introspection = QStringLiteral(
     "<interface name=\"org.vimo.Automation1\">"
@@ -103,6 +132,10 @@ bool AutomationObject::handleMessage(const QDBusMessage& message, const QDBusCon
           QStringLiteral("%1 takes (%2), not (%3)").arg(member, QLatin1String(method->signature), signature));
     return true;
   }
+  if (text_size(args) > largest_call) {
+    error(QDBusError::LimitsExceeded, QStringLiteral("the call is larger than %1 characters").arg(largest_call));
+    return true;
+  }
   Widget* root = host_.root();
   if (!root) {
     error(QDBusError::Failed, QStringLiteral("the program has no window yet"));
@@ -146,6 +179,7 @@ bool AutomationObject::handleMessage(const QDBusMessage& message, const QDBusCon
 
 Publication publish(QDBusConnection bus, const QString& app_id, AutomationObject& object) {
   if (!bus.isConnected() || !bus.interface()) return Publication::Unavailable;
+  never_pause_reading(bus);
   const QString path = object_path_for(app_id);
   // The object first: a client that sees the name finds the object.
   if (!bus.registerVirtualObject(path, &object)) return Publication::Unavailable;

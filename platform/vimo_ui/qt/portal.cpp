@@ -340,7 +340,13 @@ class DesktopPortal final : public Portal {
 
 }  // namespace
 
-std::shared_ptr<Portal> make_desktop_portal() { return make_desktop_portal(QDBusConnection::sessionBus()); }
+// A connection of the picker's own: its answers never wait behind the
+// program's other traffic on the session bus (automation calls, however
+// large or many).
+std::shared_ptr<Portal> make_desktop_portal() {
+  return make_desktop_portal(
+      QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("vimo-desktop-portal")));
+}
 
 std::shared_ptr<Portal> make_desktop_portal(QDBusConnection bus) {
   return std::make_shared<DesktopPortal>(std::move(bus));

@@ -16,7 +16,9 @@ namespace vimo_ui::qt {
 //
 // No thread is started: a request is a D-Bus call and a signal (or a
 // window-modal dialog) handled by the event loop, so the request's thread
-// name only names the request object, for diagnostics.
+// name only names the request object, for diagnostics. The portal is asked
+// on a session bus connection of its own, so that its answers never depend
+// on the connection the program's automation object answers on.
 std::shared_ptr<Portal> make_desktop_portal();
 // The same on the given bus; one that is not connected means no portal.
 std::shared_ptr<Portal> make_desktop_portal(QDBusConnection bus);
