@@ -50,6 +50,13 @@ struct SaveFinished {
   Notice outcome;
 };
 
+// What a document's save is doing, for the screen to say while it lasts
+// (empty: nothing worth saying). `revision` is the save's, as above.
+struct SaveProgress {
+  std::uint64_t revision = 0;
+  std::string status;
+};
+
 // ---- Controls of the scanned document and of quitting ----
 
 // ---- A batch of sheets from the feeder ----
@@ -89,9 +96,9 @@ struct QuitCancel {};     // stay
 
 using Event =
     std::variant<Message, ev::DocumentPicked, ev::PreviewMade, ev::SavePicked, ev::RefreshFinished, ev::SaveFinished,
-                 ev::ScanAllPages, ev::BatchPage, ev::BatchProgress, ev::BatchFinished, ev::RemoveBlankPages,
-                 ev::SettingChanged, ev::CancelScan, ev::ReviewPages, ev::NewDocument, ev::DiscardPages, ev::KeepPages,
-                 ev::QuitRequested, ev::QuitSave, ev::QuitDiscard, ev::QuitCancel>;
+                 ev::SaveProgress, ev::ScanAllPages, ev::BatchPage, ev::BatchProgress, ev::BatchFinished,
+                 ev::RemoveBlankPages, ev::SettingChanged, ev::CancelScan, ev::ReviewPages, ev::NewDocument,
+                 ev::DiscardPages, ev::KeepPages, ev::QuitRequested, ev::QuitSave, ev::QuitDiscard, ev::QuitCancel>;
 
 using EventSender = vimo_ui::Sender<Event>;
 

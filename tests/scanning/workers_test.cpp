@@ -453,5 +453,25 @@ TEST(SaveNotices, EveryReasonHasWordsTheUserCanActOn) {
   EXPECT_EQ(scanning::notices::save_outcome(texts, {}), (Notice{"Scanned page saved", "Saved a.png.", true}));
 }
 
+TEST(SaveNotices, ASavedDocumentNamesItsPagesWithoutText) {
+  const auto texts = scanning::notices::save_document("a.pdf");
+  const std::vector<std::pair<std::vector<std::size_t>, std::string>> table = {
+      {{}, "Saved a.pdf."},
+      {{2}, "Saved; page 3 has no searchable text."},
+      {{2, 4}, "Saved; pages 3 and 5 have no searchable text."},
+      {{0, 1, 9}, "Saved; pages 1, 2 and 10 have no searchable text."},
+  };
+  for (const auto& [pages, body] : table) {
+    EXPECT_EQ(scanning::notices::document_saved(texts, {}, pages), (Notice{"Scanned document saved", body, true}));
+  }
+  // A failed save says why it failed, whatever the pages.
+  const std::expected<void, posix_file::SaveError> failed =
+      std::unexpected(posix_file::SaveError{posix_file::SaveReason::DiskFull, {}, posix_file::SaveStep::Write});
+  EXPECT_EQ(scanning::notices::document_saved(texts, failed, std::vector<std::size_t>{2}),
+            (Notice{"Could not save scanned document", "The disk is full. Free some space or choose another location.",
+                    false}));
+  EXPECT_EQ(scanning::notices::recognizing_page(2, 7), "Recognizing page 3 of 7…");
+}
+
 }  // namespace
 }  // namespace pagora::testing
