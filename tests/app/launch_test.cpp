@@ -3,19 +3,20 @@
 
 #include "app/launch_record.h"
 #include "fixtures/fixtures.h"
+#include "ocr/prepare.h"
 #include "support/fakes.h"
 
 namespace pagora::testing {
 namespace {
 
-TEST(Launch, RecordCarriesTheIdTheSixteenNamesAndAlwaysYes) {
+TEST(Launch, RecordCarriesTheIdTheSeventeenNamesAndAlwaysYes) {
   Rig rig;
   auto record = app::make_launch_record([&rig] { return rig.collaborators(); });
   EXPECT_EQ(record.app_id, "org.vimo.pagora");
   EXPECT_EQ(record.fixture_names,
             (std::vector<std::string>{"active", "attention", "empty", "narrow", "queue", "device", "discovery", "print",
                                       "print-narrow", "scan", "scan-result", "scan-result-narrow", "history",
-                                      "diagnostics", "service-error", "service-error-narrow"}));
+                                      "diagnostics", "service-error", "service-error-narrow", "scan-straightened"}));
   EXPECT_TRUE(record.may_close());
   EXPECT_EQ(record.persist_opener, &vimo_ui::persist::open);
   EXPECT_TRUE(record.mime_types.empty() && record.url_schemes.empty() && record.keywords.empty() &&
@@ -47,6 +48,7 @@ TEST(Launch, FixtureParserAndWindowSizes) {
       {"diagnostics", 11, 1280, 800},
       {"service-error", 12, 1280, 800},
       {"service-error-narrow", 12, 520, 820},
+      {"scan-straightened", 13, 1280, 800},
       {"Print", 0, 1280, 800},
       {"print ", 0, 1280, 800},
       {"", 0, 1280, 800},
@@ -71,7 +73,7 @@ TEST(Launch, PreviewRootsShowTheirScreenWithoutTouchingTheService) {
       {"active", "dashboard"},        {"empty", "first-run"},     {"queue", "queue"},
       {"device", "printer"},          {"discovery", "discovery"}, {"print", "print"},
       {"scan-result-narrow", "scan"}, {"history", "history"},     {"diagnostics", "device-help"},
-      {"service-error", "dashboard"}, {"narrow", "dashboard"}};
+      {"service-error", "dashboard"}, {"narrow", "dashboard"},    {"scan-straightened", "scan"}};
   for (const auto& [name, screen] : expected) {
     auto result = record.preview(vimo_ui::launch::LaunchContext{name});
     ASSERT_TRUE(result.root) << name;
@@ -96,9 +98,9 @@ TEST(Fixtures, TheScanFixturesShowBothModesOfTheScanScreen) {
     EXPECT_TRUE(has_text(*capture, t)) << t;
   }
   const auto groups = vimo_ui::testing::find_all<vimo_ui::ToggleGroup>(*capture);
-  ASSERT_EQ(groups.size(), 5u);
+  ASSERT_EQ(groups.size(), 6u);
   EXPECT_EQ(groups[0]->cell->get(), 1u);
-  EXPECT_EQ(groups[1]->cell->get() + groups[2]->cell->get() + groups[3]->cell->get() + groups[4]->cell->get(), 0u);
+  for (std::size_t i = 1; i < groups.size(); ++i) EXPECT_EQ(groups[i]->cell->get(), 0u) << i;
 
   const auto review = fixtures::fixture_screen(9);
   for (const char* t :
@@ -112,6 +114,23 @@ TEST(Fixtures, TheScanFixturesShowBothModesOfTheScanScreen) {
   EXPECT_EQ(editors[0]->height, 440u);
   EXPECT_EQ(editors[0]->rgba->size(), 320u * 440u * 4u);
   EXPECT_EQ(editors[0]->cell->get(), vimo_ui::CropSelection{});
+}
+
+// The page a capture straightened: level now, its uncovered corners the paper's cream.
+TEST(Fixtures, TheStraightenedPageIsLevelAndItsCornersArePaper) {
+  const auto review = fixtures::fixture_screen(13);
+  const auto editors = vimo_ui::testing::find_all<vimo_ui::ImageCropEditor>(*review);
+  ASSERT_EQ(editors.size(), 1u);
+  const auto& e = *editors[0];
+  ASSERT_EQ(e.rgba->size(), std::size_t{e.width} * e.height * 4);
+  EXPECT_EQ(ocr::page_skew({e.width, e.height, ocr::PixelFormat::Rgba8, *e.rgba, 0}), std::nullopt);
+  const auto askew = fixtures::sample_straightened_page();
+  EXPECT_NE(askew.encoded, nullptr);
+  for (const std::size_t at : {std::size_t{0}, std::size_t{e.width} * e.height - 1}) {
+    EXPECT_EQ((std::array{(*e.rgba)[4 * at], (*e.rgba)[4 * at + 1], (*e.rgba)[4 * at + 2]}),
+              (std::array<std::uint8_t, 3>{247, 240, 222}))
+        << at;
+  }
 }
 
 TEST(Launch, LiveConstructorStartsTheFirstRefresh) {
