@@ -1,7 +1,9 @@
 // Writes 10-page A4 300 dpi documents of rendered scans and reports time,
 // peak memory and size for three writers on the same pages: this writer
 // (libdeflate, pages in parallel), the same writer with zlib level 6 on one
-// thread, and the img2pdf program reading the pages as PPM files.
+// thread, and the img2pdf program reading the pages as PPM files. Beside
+// them the writer's Compact output: its size a page and its pages' PSNR
+// against the scan, each page rendered back at 300 dpi by pdftoppm.
 //
 // Each writer runs in a child process forked after the pages are rendered,
 // so its peak resident size is the pages it was handed plus what it used,
@@ -15,7 +17,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,6 +142,49 @@ std::optional<Measure> measure_img2pdf(const std::vector<pdf::PdfPage>& pages, c
   return m;
 }
 
+// The file the writer makes, for pdftoppm to read.
+bool write_file(const fs::path& path, const std::vector<pdf::PdfPage>& pages, const pdf::WriterOptions& options) {
+  std::ofstream out(path, std::ios::binary);
+  return pdf::write_searchable_pdf(pages, options, [&](std::span<const std::uint8_t> piece) {
+    out.write(reinterpret_cast<const char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
+    return static_cast<bool>(out);
+  });
+}
+
+// A binary PPM's pixels (P6, maxval 255), or none.
+std::vector<std::uint8_t> read_ppm(const fs::path& path, std::uint32_t& width, std::uint32_t& height) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  unsigned maxval = 0;
+  in >> magic >> width >> height >> maxval;
+  in.get();
+  if (magic != "P6" || maxval != 255) return {};
+  std::vector<std::uint8_t> rgb(std::size_t{width} * height * 3);
+  in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+  return in ? rgb : std::vector<std::uint8_t>{};
+}
+
+// PSNR in dB of page `index` (from 0) of `pdf` rendered at 300 dpi against
+// the scan; a page whose rendering is not the scan's size gives none.
+std::optional<double> rendered_psnr(const fs::path& pdf, std::size_t index, const pdf::PdfPage& scan) {
+  const fs::path prefix = pdf.parent_path() / "render";
+  const std::string n = std::to_string(index + 1);
+  const std::string command = "pdftoppm -r 300 -singlefile -f " + n + " -l " + n + " '" + pdf.string() + "' '" +
+                              prefix.string() + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return std::nullopt;
+  std::uint32_t w = 0, h = 0;
+  const auto rendered = read_ppm(prefix.string() + ".ppm", w, h);
+  fs::remove(prefix.string() + ".ppm");
+  if (rendered.empty() || w != scan.width || h != scan.height) return std::nullopt;
+  double se = 0;
+  for (std::size_t i = 0; i < rendered.size(); ++i) {
+    const double d = static_cast<double>(rendered[i]) - static_cast<double>(scan.rgb[i]);
+    se += d * d;
+  }
+  if (se == 0) return 99.0;
+  return 10 * std::log10(255.0 * 255.0 * static_cast<double>(rendered.size()) / se);
+}
+
 void print_row(const char* writer, const Measure& m, std::size_t pages) {
   std::printf("  %-22s %7.2f s %7.3f s/page %7.2f s cpu %8.1f MiB peak %8.1f MiB out\n", writer, m.seconds,
               m.seconds / static_cast<double>(pages), m.cpu_seconds, m.peak_kib / 1024, m.output_bytes / kMiB);
@@ -212,6 +259,28 @@ int main(int argc, char** argv) {
       } else {
         std::printf("  img2pdf did not run\n");
       }
+    }
+
+    pdf::WriterOptions compact_options;
+    compact_options.output = pdf::Output::Compact;
+    const Measure compact = measure_writer(pages, compact_options);
+    if (compact.ok) {
+      print_row("Compact", compact, pages.size());
+      const fs::path file = dir / "compact.pdf";
+      std::vector<double> psnr;
+      if (write_file(file, pages, compact_options)) {
+        for (std::size_t k = 0; k < pages.size(); ++k) {
+          if (const auto p = rendered_psnr(file, k, pages[k])) psnr.push_back(*p);
+        }
+      }
+      std::sort(psnr.begin(), psnr.end());
+      std::printf(
+          "  Compact: %.3f MB a page (%.0f KB), %.2fx Lossless's time; PSNR at 300 dpi median %.1f dB, "
+          "lowest %.1f dB (%zu pages rendered)\n",
+          compact.output_bytes / 1e6 / static_cast<double>(pages.size()),
+          compact.output_bytes / 1e3 / static_cast<double>(pages.size()), compact.seconds / ours.seconds,
+          psnr.empty() ? 0.0 : psnr[psnr.size() / 2], psnr.empty() ? 0.0 : psnr.front(), psnr.size());
+      fs::remove(file);
     }
 
     const double speedup = zlib.seconds / ours.seconds;

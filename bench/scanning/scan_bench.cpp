@@ -10,9 +10,10 @@
 //                   them, PNG encode included, on A4 colour pages at 300 and
 //                   600 dpi, with the encode's share.
 //   saving          a 20-page A4 300 dpi colour document saved as the save
-//                   worker does it, in a forked child: time and peak memory
-//                   above the pages it holds, beside the PDF writer alone on
-//                   the same pages already in RGB.
+//                   worker does it (Lossless and Compact, streamed into the
+//                   file), in a forked child: time and peak memory above the
+//                   pages it holds, beside the PDF writer alone on the same
+//                   pages already in RGB.
 //   holding         resident memory of a root widget with 20 such pages.
 //   straighten      what "Straighten pages" adds to making a page from an
 //                   A4 300 dpi colour scan, on a page turned 2° and on a
@@ -428,12 +429,17 @@ void saving(int page_count) {
     wholes.push_back(std::move(captured.whole));
   }
   const fs::path out = fs::temp_directory_path() / "pagora-scan-bench.pdf";
-  const auto save = in_child([&] {
-    const auto pdf = scanning::document_pdf(pages);
-    if (!scanning::save_file(out, pdf)) std::printf("write failed\n");
-    return static_cast<double>(pdf.size()) / (1 << 20);
-  });
-  fs::remove(out);
+  // As the save worker writes it: into the file as it is made.
+  const auto save_as = [&](pdf::Output output) {
+    const auto figures = in_child([&] {
+      if (!scanning::write_document(out, pages, output)) std::printf("write failed\n");
+      return static_cast<double>(fs::file_size(out)) / (1 << 20);
+    });
+    fs::remove(out);
+    return figures;
+  };
+  const auto save = save_as(pdf::Output::Lossless);
+  const auto compact = save_as(pdf::Output::Compact);
   // The writer alone, handed pages already in RGB, as its own benchmark does.
   std::vector<pdf::PdfPage> rgb;
   for (std::size_t k = 0; k < pages.size(); ++k) {
@@ -447,8 +453,10 @@ void saving(int page_count) {
   const auto writer = in_child([&] { return static_cast<double>(pdf::write_searchable_pdf(rgb).size()) / (1 << 20); });
   const double one_page_rgb = static_cast<double>(rgb[0].rgb.size()) / (1 << 20);
   std::printf("saving %d A4 300 dpi colour pages (one page's RGB is %.1f MiB)\n", page_count, one_page_rgb);
-  std::printf("  save worker  %.2f s, peak %.0f MiB above the pages held, PDF %.0f MiB\n", save.seconds,
+  std::printf("  save worker  %.2f s, peak %.0f MiB above the pages held, PDF %.0f MiB (Lossless)\n", save.seconds,
               save.peak_above_mib, save.output_mib);
+  std::printf("  save worker  %.2f s, peak %.0f MiB above the pages held, PDF %.1f MiB (Compact)\n", compact.seconds,
+              compact.peak_above_mib, compact.output_mib);
   std::printf("  writer alone %.2f s (pages given in RGB), peak %.0f MiB above them; save/writer %.2f\n",
               writer.seconds, writer.peak_above_mib, save.seconds / writer.seconds);
 }
