@@ -1,13 +1,16 @@
 // Writes 10-page A4 300 dpi documents of rendered scans and reports time,
 // peak memory and size for three writers on the same pages: this writer
 // (libdeflate, pages in parallel), the same writer with zlib level 6 on one
-// thread, and the img2pdf program reading the pages as PPM files.
+// thread, and the img2pdf program reading the pages as PPM files. Beside
+// them the writer's Compact output: its size a page, its time, and its
+// images' PSNR against the scan as poppler decodes them (pdfimages).
 //
 // Each writer runs in a child process forked after the pages are rendered,
 // so its peak resident size is the pages it was handed plus what it used,
 // and no run inherits another's memory.
 //
 //   pdf_bench [--pages N] [--only clean|turned|noisy|photo|mixed] [--no-img2pdf]
+//             [--keep-compact DIR]   (each Compact file kept as DIR/NAME.pdf, to look at)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -15,7 +18,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,6 +143,73 @@ std::optional<Measure> measure_img2pdf(const std::vector<pdf::PdfPage>& pages, c
   return m;
 }
 
+// The file the writer makes, for poppler's tools to read.
+bool write_file(const fs::path& path, const std::vector<pdf::PdfPage>& pages, const pdf::WriterOptions& options) {
+  std::ofstream out(path, std::ios::binary);
+  return pdf::write_searchable_pdf(pages, options, [&](std::span<const std::uint8_t> piece) {
+    out.write(reinterpret_cast<const char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
+    return static_cast<bool>(out);
+  });
+}
+
+// The pixels of a binary PBM, PGM or PPM file as RGB, or none.
+std::vector<std::uint8_t> read_netpbm(const fs::path& path, std::uint32_t& width, std::uint32_t& height) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  unsigned maxval = 1;
+  in >> magic >> width >> height;
+  if (magic != "P4") in >> maxval;
+  in.get();
+  if ((magic != "P4" && magic != "P5" && magic != "P6") || maxval != (magic == "P4" ? 1u : 255u)) return {};
+  const std::size_t pixels = std::size_t{width} * height;
+  std::vector<std::uint8_t> rgb(pixels * 3);
+  if (magic == "P6") {
+    in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+  } else if (magic == "P5") {
+    std::vector<std::uint8_t> grey(pixels);
+    in.read(reinterpret_cast<char*>(grey.data()), static_cast<std::streamsize>(grey.size()));
+    for (std::size_t i = 0; i < pixels; ++i) rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = grey[i];
+  } else {
+    const std::size_t row = (width + 7) / 8;
+    std::vector<std::uint8_t> bits(row * height);
+    in.read(reinterpret_cast<char*>(bits.data()), static_cast<std::streamsize>(bits.size()));
+    for (std::uint32_t y = 0; y < height; ++y) {
+      for (std::uint32_t x = 0; x < width; ++x) {
+        const bool black = bits[row * y + x / 8] & (0x80 >> (x % 8));  // PBM: 1 is black
+        const std::size_t i = std::size_t{y} * width + x;
+        rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = black ? 0 : 255;
+      }
+    }
+  }
+  return in ? rgb : std::vector<std::uint8_t>{};
+}
+
+// PSNR in dB of the image of page `index` (from 0) of `pdf`, as poppler
+// decodes it (pdfimages), against the scan; none when it is not the scan's size.
+std::optional<double> image_psnr(const fs::path& pdf, std::size_t index, const pdf::PdfPage& scan) {
+  const fs::path prefix = pdf.parent_path() / "image";
+  const std::string n = std::to_string(index + 1);
+  const std::string command =
+      "pdfimages -f " + n + " -l " + n + " '" + pdf.string() + "' '" + prefix.string() + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return std::nullopt;
+  std::optional<fs::path> found;
+  for (const char* ext : {".ppm", ".pgm", ".pbm"}) {
+    if (fs::exists(prefix.string() + "-000" + ext)) found = prefix.string() + "-000" + ext;
+  }
+  if (!found) return std::nullopt;
+  std::uint32_t w = 0, h = 0;
+  const auto decoded = read_netpbm(*found, w, h);
+  fs::remove(*found);
+  if (decoded.empty() || w != scan.width || h != scan.height) return std::nullopt;
+  double se = 0;
+  for (std::size_t i = 0; i < decoded.size(); ++i) {
+    const double d = static_cast<double>(decoded[i]) - static_cast<double>(scan.rgb[i]);
+    se += d * d;
+  }
+  if (se == 0) return 99.0;
+  return 10 * std::log10(255.0 * 255.0 * static_cast<double>(decoded.size()) / se);
+}
+
 void print_row(const char* writer, const Measure& m, std::size_t pages) {
   std::printf("  %-22s %7.2f s %7.3f s/page %7.2f s cpu %8.1f MiB peak %8.1f MiB out\n", writer, m.seconds,
               m.seconds / static_cast<double>(pages), m.cpu_seconds, m.peak_kib / 1024, m.output_bytes / kMiB);
@@ -155,6 +227,7 @@ int main(int argc, char** argv) {
   std::size_t page_count = 10;
   std::string only;
   bool img2pdf = true;
+  std::optional<fs::path> keep_compact;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--pages" && i + 1 < argc) {
@@ -163,8 +236,12 @@ int main(int argc, char** argv) {
       only = argv[++i];
     } else if (a == "--no-img2pdf") {
       img2pdf = false;
+    } else if (a == "--keep-compact" && i + 1 < argc) {
+      keep_compact = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: pdf_bench [--pages N] [--only clean|turned|noisy|photo|mixed] [--no-img2pdf]\n");
+      std::fprintf(stderr,
+                   "usage: pdf_bench [--pages N] [--only clean|turned|noisy|photo|mixed] [--no-img2pdf] "
+                   "[--keep-compact DIR]\n");
       return 2;
     }
   }
@@ -212,6 +289,31 @@ int main(int argc, char** argv) {
       } else {
         std::printf("  img2pdf did not run\n");
       }
+    }
+
+    pdf::WriterOptions compact_options;
+    compact_options.output = pdf::Output::Compact;
+    const Measure compact = measure_writer(pages, compact_options);
+    if (compact.ok) {
+      print_row("Compact", compact, pages.size());
+      const fs::path file = dir / "compact.pdf";
+      std::vector<double> psnr;
+      if (write_file(file, pages, compact_options)) {
+        for (std::size_t k = 0; k < pages.size(); ++k) {
+          if (const auto p = image_psnr(file, k, pages[k])) psnr.push_back(*p);
+        }
+      }
+      std::sort(psnr.begin(), psnr.end());
+      std::printf(
+          "  Compact: %.3f MB a page (%.0f KB), %.2fx Lossless's time; image PSNR median %.1f dB, "
+          "lowest %.1f dB (99: exact; %zu pages)\n",
+          compact.output_bytes / 1e6 / static_cast<double>(pages.size()),
+          compact.output_bytes / 1e3 / static_cast<double>(pages.size()), compact.seconds / ours.seconds,
+          psnr.empty() ? 0.0 : psnr[psnr.size() / 2], psnr.empty() ? 0.0 : psnr.front(), psnr.size());
+      if (keep_compact) {
+        fs::copy_file(file, *keep_compact / (doc.name + ".pdf"), fs::copy_options::overwrite_existing);
+      }
+      fs::remove(file);
     }
 
     const double speedup = zlib.seconds / ours.seconds;

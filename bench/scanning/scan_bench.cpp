@@ -10,9 +10,10 @@
 //                   them, PNG encode included, on A4 colour pages at 300 and
 //                   600 dpi, with the encode's share.
 //   saving          a 20-page A4 300 dpi colour document saved as the save
-//                   worker does it, in a forked child: time and peak memory
-//                   above the pages it holds, beside the PDF writer alone on
-//                   the same pages already in RGB.
+//                   worker does it (Lossless and Compact, streamed into the
+//                   file), in a forked child: time and peak memory above the
+//                   pages it holds, beside the PDF writer alone on the same
+//                   pages already in RGB.
 //   holding         resident memory of a root widget with 20 such pages.
 //   batch           "Scan all pages" with ten A4 300 dpi colour sheets from
 //                   the test scanner's feeder, slowed to about a second a
@@ -23,8 +24,11 @@
 //                   pressed ten times, each waiting for its text; and how
 //                   long the loop is busy at a stretch meanwhile (what an
 //                   automation call waits for before its answer).
+//   straighten      what "Straighten pages" adds to making a page from an
+//                   A4 300 dpi colour scan, on a page turned 2° and on a
+//                   level one (which is measured but left as it is).
 //
-//   scan_bench [--runs N] [--pages N] [--only scan|edits|save|hold|batch]
+//   scan_bench [--runs N] [--pages N] [--only scan|edits|save|hold|batch|straighten]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -119,8 +123,9 @@ double status_mib(const char* field) {
 // A rendered A4 scan (sensor noise over grey paper and text), made into a
 // page as a capture makes one from a scanner's PNG and pixels: the page, and
 // its whole pixels beside it.
-scanning::Captured a4_page(unsigned seed, std::uint32_t dpi = 300) {
-  const auto rgb_page = pdf_bench::render_page(pdf_bench::PageKind::NoisyScan, seed);
+scanning::Captured a4_page(unsigned seed, std::uint32_t dpi = 300,
+                           pdf_bench::PageKind kind = pdf_bench::PageKind::NoisyScan, bool straighten = false) {
+  const auto rgb_page = pdf_bench::render_page(kind, seed);
   const std::uint32_t factor = dpi / 300;
   scanning::RgbaImage image{rgb_page.width * factor, rgb_page.height * factor, {}};
   image.pixels.resize(std::size_t{image.width} * image.height * 4);
@@ -138,6 +143,7 @@ scanning::Captured a4_page(unsigned seed, std::uint32_t dpi = 300) {
   ScanRequest request;
   request.language_name = "English";
   request.options.resolution_dpi = static_cast<std::uint16_t>(dpi);
+  request.straighten = straighten;
   auto captured = scanning::make_page(
       {std::move(*png), printing::RgbaPixels{image.width, image.height, std::move(image.pixels)}}, request);
   captured->page.status = "Recognized 0 words.";
@@ -360,6 +366,42 @@ void edits(int runs) {
   }
 }
 
+// ---- Straightening ----
+
+void straightening(int runs) {
+  namespace pb = pdf_bench;
+  for (const pb::PageKind kind : {pb::PageKind::TurnedText, pb::PageKind::NoisyScan}) {
+    const auto rgb_page = pb::render_page(kind, 3);
+    scanning::RgbaImage image{rgb_page.width, rgb_page.height, {}};
+    image.pixels.resize(std::size_t{image.width} * image.height * 4);
+    for (std::size_t i = 0, n = std::size_t{image.width} * image.height; i < n; ++i) {
+      std::memcpy(image.pixels.data() + i * 4, rgb_page.rgb.data() + i * 3, 3);
+      image.pixels[i * 4 + 3] = 255;
+    }
+    const auto png = scanning::encode_png(image);
+    std::vector<double> as_scanned, straightened;
+    bool turned = false;
+    for (int r = 0; r < runs; ++r) {
+      for (const bool on : {false, true}) {
+        ScanRequest request;
+        request.language_name = "English";
+        request.options.resolution_dpi = 300;
+        request.straighten = on;
+        printing::ScannedImage scanned{*png, printing::RgbaPixels{image.width, image.height, image.pixels}};
+        const auto t0 = Clock::now();
+        const auto made = scanning::make_page(std::move(scanned), request);
+        (on ? straightened : as_scanned).push_back(ms_since(t0));
+        if (on && made) turned = *made->page.encoded != *png;
+      }
+    }
+    std::printf(
+        "straighten, A4 300 dpi colour, %s, median of %d: a page made in %.0f ms as scanned, %.0f ms "
+        "straightened (%s), %.0f ms added\n",
+        std::string(pb::kind_name(kind)).c_str(), runs, median(as_scanned), median(straightened),
+        turned ? "turned" : "left as it is", median(straightened) - median(as_scanned));
+  }
+}
+
 // ---- Saving ----
 
 struct SaveFigures {
@@ -404,12 +446,17 @@ void saving(int page_count) {
     wholes.push_back(std::move(captured.whole));
   }
   const fs::path out = fs::temp_directory_path() / "pagora-scan-bench.pdf";
-  const auto save = in_child([&] {
-    const auto pdf = scanning::document_pdf(pages);
-    if (!scanning::save_file(out, pdf)) std::printf("write failed\n");
-    return static_cast<double>(pdf.size()) / (1 << 20);
-  });
-  fs::remove(out);
+  // As the save worker writes it: into the file as it is made.
+  const auto save_as = [&](pdf::Output output) {
+    const auto figures = in_child([&] {
+      if (!scanning::write_document(out, pages, output)) std::printf("write failed\n");
+      return static_cast<double>(fs::file_size(out)) / (1 << 20);
+    });
+    fs::remove(out);
+    return figures;
+  };
+  const auto save = save_as(pdf::Output::Lossless);
+  const auto compact = save_as(pdf::Output::Compact);
   // The writer alone, handed pages already in RGB, as its own benchmark does.
   std::vector<pdf::PdfPage> rgb;
   for (std::size_t k = 0; k < pages.size(); ++k) {
@@ -423,8 +470,10 @@ void saving(int page_count) {
   const auto writer = in_child([&] { return static_cast<double>(pdf::write_searchable_pdf(rgb).size()) / (1 << 20); });
   const double one_page_rgb = static_cast<double>(rgb[0].rgb.size()) / (1 << 20);
   std::printf("saving %d A4 300 dpi colour pages (one page's RGB is %.1f MiB)\n", page_count, one_page_rgb);
-  std::printf("  save worker  %.2f s, peak %.0f MiB above the pages held, PDF %.0f MiB\n", save.seconds,
+  std::printf("  save worker  %.2f s, peak %.0f MiB above the pages held, PDF %.0f MiB (Lossless)\n", save.seconds,
               save.peak_above_mib, save.output_mib);
+  std::printf("  save worker  %.2f s, peak %.0f MiB above the pages held, PDF %.1f MiB (Compact)\n", compact.seconds,
+              compact.peak_above_mib, compact.output_mib);
   std::printf("  writer alone %.2f s (pages given in RGB), peak %.0f MiB above them; save/writer %.2f\n",
               writer.seconds, writer.peak_above_mib, save.seconds / writer.seconds);
 }
@@ -664,6 +713,7 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "save") saving(pages);
   if (only.empty() || only == "hold") holding(pages);
   if (only.empty() || only == "batch") batch(runs);
+  if (only.empty() || only == "straighten") straightening(runs);
   std::printf("load average: %s", bench::run("cat /proc/loadavg").c_str());
   return 0;
 }

@@ -8,13 +8,14 @@
 // (rotate_gray, in pixel-centre coordinates, cx = (w − 1) / 2), so that is
 // where a word's middle lies on the page. A box keeps its size: a turn of at
 // most about 5° changes a word's extent by under a pixel of height per
-// 10 pixels of width, and a text layer needs upright boxes anyway.
+// 10 pixels of width, and a text layer needs upright boxes anyway. A level
+// line of the turned image runs turned by −a on the page, which every word
+// of it carries as its line's angle, so that a writer can lay the line
+// along its slope.
 //
-// Words of one line are moved vertically by the turn of the line's middle,
-// not each by its own: on the scan a turned line climbs or falls by up to
-// 9 pixels per 100, and PDF readers split a line whose words step up or down
-// like that into pieces and mix them with the neighbouring lines (measured
-// with poppler at 1°). Horizontally each word follows its own middle.
+// A turn beyond kMostFollowedTurn is no skew the recogniser can have
+// measured well; its lines are laid level, each moved as one by the turn of
+// its middle, with horizontal places from each word's own middle.
 #include "ocr/page_words.h"
 
 #include <algorithm>
@@ -56,6 +57,8 @@ void place(double& start, double& size, double shift, std::uint32_t limit) {
   start = std::clamp(start + shift, 0.0, page - size);
 }
 
+Point centre_of(const words::PageWord& w) { return {w.left + w.width * 0.5, w.top + w.height * 0.5}; }
+
 }  // namespace
 
 words::PageWords page_words(const OcrResult& result) {
@@ -69,8 +72,19 @@ words::PageWords page_words(const OcrResult& result) {
                    static_cast<double>(w.height), line});
   }
   if (!result.deskew || result.deskew->width == 0 || result.deskew->height == 0) return out;
+  const Deskew& deskew = *result.deskew;
+  const TurnBack turn_back(deskew);
 
-  const TurnBack turn_back(*result.deskew);
+  if (std::fabs(deskew.degrees) <= kMostFollowedTurn) {
+    for (words::PageWord& word : out) {
+      const Point centre = centre_of(word);
+      const Point on_page = turn_back(centre);
+      place(word.left, word.width, on_page.x - centre.x, deskew.width);
+      place(word.top, word.height, on_page.y - centre.y, deskew.height);
+      word.line_angle = -deskew.degrees;
+    }
+    return out;
+  }
   for (std::size_t first = 0; first < out.size();) {
     std::size_t end = first + 1;
     while (end < out.size() && out[end].line == out[first].line) ++end;
@@ -85,9 +99,9 @@ words::PageWords page_words(const OcrResult& result) {
     const double line_shift = turn_back(middle).y - middle.y;
     for (std::size_t k = first; k < end; ++k) {
       words::PageWord& word = out[k];
-      const Point centre{word.left + word.width * 0.5, word.top + word.height * 0.5};
-      place(word.left, word.width, turn_back(centre).x - centre.x, result.deskew->width);
-      place(word.top, word.height, line_shift, result.deskew->height);
+      const Point centre = centre_of(word);
+      place(word.left, word.width, turn_back(centre).x - centre.x, deskew.width);
+      place(word.top, word.height, line_shift, deskew.height);
     }
     first = end;
   }

@@ -29,6 +29,13 @@
 // along each row in 32.32 fixed point (exact to far below a pixel over any
 // row) and 11-bit interpolation weights, which keeps every value within one
 // grey level of the exact result.
+//
+// Straightening a scan for keeps uses the very same estimate and turn on the
+// page's colour pixels, channel by channel; the corners the turned page
+// leaves uncovered take the colour of its paper (the median colour of the
+// larger side of the page's light-dark threshold, which text, a dark border
+// or a stamp does not sway), not white and not black. An estimate beyond 10° is no skew of a page on the glass: such a
+// page is left as it is.
 #include "ocr/prepare.h"
 
 #include <algorithm>
@@ -250,6 +257,68 @@ Span columns_within(std::int64_t start, std::int64_t step, std::int64_t limit, s
   return {a, std::max(a, b)};
 }
 
+// The turn of rotate_gray for pixels of N bytes: each output pixel takes the
+// bilinear value of the source position it comes from, channel by channel;
+// positions outside the source take `fill`. `stride` is the source's bytes
+// per row; the output is tightly packed.
+template <std::size_t N>
+void turn_pixels(const std::uint8_t* src, std::size_t stride, std::uint32_t w, std::uint32_t h, double degrees,
+                 const std::array<std::uint8_t, N>& fill, std::uint8_t* out) {
+  const Turn t(degrees, w, h);
+  const std::int64_t limit_x = std::int64_t{w} << fraction_bits;
+  const std::int64_t limit_y = std::int64_t{h} << fraction_bits;
+  // Where x0 + 1 and y0 + 1 are inside too, no clamping is needed.
+  const std::int64_t inner_x = std::int64_t{w - 1} << fraction_bits;
+  const std::int64_t inner_y = std::int64_t{h - 1} << fraction_bits;
+  const auto step_x = static_cast<std::int64_t>(std::llround(t.cos_a * fixed_one));
+  const auto step_y = static_cast<std::int64_t>(std::llround(-t.sin_a * fixed_one));
+
+  // Any source position, with the checks and clamps of the page's edges.
+  const auto edge_pixel = [&](std::int64_t sx, std::int64_t sy, std::uint8_t* dst) {
+    if (sx < 0 || sy < 0 || sx >= limit_x || sy >= limit_y) {
+      std::copy(fill.begin(), fill.end(), dst);
+      return;
+    }
+    const auto x0 = static_cast<std::uint32_t>(sx >> fraction_bits);
+    const auto y0 = static_cast<std::uint32_t>(sy >> fraction_bits);
+    const std::uint32_t x1 = std::min(x0 + 1, w - 1);
+    const std::uint32_t y1 = std::min(y0 + 1, h - 1);
+    for (std::size_t c = 0; c < N; ++c) {
+      dst[c] = interpolate(src[stride * y0 + N * x0 + c], src[stride * y0 + N * x1 + c], src[stride * y1 + N * x0 + c],
+                           src[stride * y1 + N * x1 + c], sx, sy);
+    }
+  };
+
+  for (std::uint32_t y = 0; y < h; ++y) {
+    const double dy = y - t.cy;
+    // Source position of column 0; later columns step along the row.
+    const double sx0 = t.cx + (0.0 - t.cx) * t.cos_a + dy * t.sin_a;
+    const double sy0 = t.cy + dy * t.cos_a - (0.0 - t.cx) * t.sin_a;
+    const auto start_x = static_cast<std::int64_t>(std::llround(sx0 * fixed_one));
+    const auto start_y = static_cast<std::int64_t>(std::llround(sy0 * fixed_one));
+    const Span along_x = columns_within(start_x, step_x, inner_x, w);
+    const Span along_y = columns_within(start_y, step_y, inner_y, w);
+    const std::uint32_t lo = std::max(along_x.lo, along_y.lo);
+    const std::uint32_t hi = std::max(lo, std::min(along_x.hi, along_y.hi));
+    std::uint8_t* dst = out + std::size_t{y} * w * N;
+
+    for (std::uint32_t x = 0; x < lo; ++x) edge_pixel(start_x + step_x * x, start_y + step_y * x, dst + N * x);
+    std::int64_t sx = start_x + step_x * lo;
+    std::int64_t sy = start_y + step_y * lo;
+    for (std::uint32_t x = lo; x < hi; ++x, sx += step_x, sy += step_y) {
+      const std::uint8_t* p = src + stride * static_cast<std::size_t>(sy >> fraction_bits) +
+                              N * static_cast<std::size_t>(sx >> fraction_bits);
+      std::uint8_t* d = dst + N * x;
+      for (std::size_t c = 0; c < N; ++c) {
+        const std::uint8_t p00 = p[c], p10 = p[N + c], p01 = p[stride + c], p11 = p[stride + N + c];
+        // Most of a page is plain paper: four equal neighbours give exactly that value.
+        d[c] = (p00 == p10 && p00 == p01 && p00 == p11) ? p00 : interpolate(p00, p10, p01, p11, sx, sy);
+      }
+    }
+    for (std::uint32_t x = hi; x < w; ++x) edge_pixel(start_x + step_x * x, start_y + step_y * x, dst + N * x);
+  }
+}
+
 }  // namespace
 
 bool image_size_acceptable(std::uint32_t width, std::uint32_t height) {
@@ -400,57 +469,94 @@ std::optional<double> estimate_skew(const GrayImage& full) {
 }
 
 GrayImage rotate_gray(const GrayImage& image, double degrees) {
-  const std::uint32_t w = image.width;
-  const std::uint32_t h = image.height;
-  GrayImage out{w, h, std::vector<std::uint8_t>(std::size_t{w} * h, outside_fill)};
+  GrayImage out{image.width, image.height, std::vector<std::uint8_t>(std::size_t{image.width} * image.height)};
   if (out.pixels.empty()) return out;
-  const Turn t(degrees, w, h);
+  const std::array<std::uint8_t, 1> fill = {outside_fill};
+  turn_pixels<1>(image.pixels.data(), image.width, image.width, image.height, degrees, fill, out.pixels.data());
+  return out;
+}
 
-  const std::int64_t limit_x = std::int64_t{w} << fraction_bits;
-  const std::int64_t limit_y = std::int64_t{h} << fraction_bits;
-  // Where x0 + 1 and y0 + 1 are inside too, no clamping is needed.
-  const std::int64_t inner_x = std::int64_t{w - 1} << fraction_bits;
-  const std::int64_t inner_y = std::int64_t{h - 1} << fraction_bits;
-  const auto step_x = static_cast<std::int64_t>(std::llround(t.cos_a * fixed_one));
-  const auto step_y = static_cast<std::int64_t>(std::llround(-t.sin_a * fixed_one));
-  const std::uint8_t* src = image.pixels.data();
-  const std::size_t stride = w;
+std::optional<double> page_skew(const ImageView& image) {
+  if (!image_size_acceptable(image.width, image.height) || !image_buffer_complete(image)) return std::nullopt;
+  const auto angle = estimate_skew(gray_with_contrast(image));
+  if (!angle || std::fabs(*angle) < min_corrected_angle || std::fabs(*angle) > max_straightened_angle) {
+    return std::nullopt;
+  }
+  return angle;
+}
 
-  // Any source position, with the checks and clamps of the page's edges.
-  const auto edge_pixel = [&](std::int64_t sx, std::int64_t sy) -> std::uint8_t {
-    if (sx < 0 || sy < 0 || sx >= limit_x || sy >= limit_y) return outside_fill;
-    const auto x0 = static_cast<std::uint32_t>(sx >> fraction_bits);
-    const auto y0 = static_cast<std::uint32_t>(sy >> fraction_bits);
-    const std::uint32_t x1 = std::min(x0 + 1, w - 1);
-    const std::uint32_t y1 = std::min(y0 + 1, h - 1);
-    return interpolate(src[stride * y0 + x0], src[stride * y0 + x1], src[stride * y1 + x0], src[stride * y1 + x1], sx,
-                       sy);
-  };
-
-  for (std::uint32_t y = 0; y < h; ++y) {
-    const double dy = y - t.cy;
-    // Source position of column 0; later columns step along the row.
-    const double sx0 = t.cx + (0.0 - t.cx) * t.cos_a + dy * t.sin_a;
-    const double sy0 = t.cy + dy * t.cos_a - (0.0 - t.cx) * t.sin_a;
-    const auto start_x = static_cast<std::int64_t>(std::llround(sx0 * fixed_one));
-    const auto start_y = static_cast<std::int64_t>(std::llround(sy0 * fixed_one));
-    const Span along_x = columns_within(start_x, step_x, inner_x, w);
-    const Span along_y = columns_within(start_y, step_y, inner_y, w);
-    const std::uint32_t lo = std::max(along_x.lo, along_y.lo);
-    const std::uint32_t hi = std::max(lo, std::min(along_x.hi, along_y.hi));
-    std::uint8_t* dst = &out.pixels[std::size_t{y} * w];
-
-    for (std::uint32_t x = 0; x < lo; ++x) dst[x] = edge_pixel(start_x + step_x * x, start_y + step_y * x);
-    std::int64_t sx = start_x + step_x * lo;
-    std::int64_t sy = start_y + step_y * lo;
-    for (std::uint32_t x = lo; x < hi; ++x, sx += step_x, sy += step_y) {
-      const std::uint8_t* p =
-          src + stride * static_cast<std::size_t>(sy >> fraction_bits) + static_cast<std::size_t>(sx >> fraction_bits);
-      const std::uint8_t p00 = p[0], p10 = p[1], p01 = p[stride], p11 = p[stride + 1];
-      // Most of a page is plain paper: four equal neighbours give exactly that value.
-      dst[x] = (p00 == p10 && p00 == p01 && p00 == p11) ? p00 : interpolate(p00, p10, p01, p11, sx, sy);
+std::array<std::uint8_t, 3> paper_colour(const ImageView& image) {
+  const std::array<std::uint8_t, 3> white = {255, 255, 255};
+  if (image.width == 0 || image.height == 0 || !image_buffer_complete(image)) return white;
+  const std::size_t bpp = bytes_per_pixel(image.format);
+  const std::size_t line = image.bytes_per_line == 0 ? std::size_t{image.width} * bpp : image.bytes_per_line;
+  // Every fourth pixel both ways: some half a million on an A4 page at 300 dpi.
+  constexpr std::uint32_t step = 4;
+  const auto each_sample = [&](auto&& take) {
+    for (std::uint32_t y = 0; y < image.height; y += step) {
+      const std::uint8_t* row = image.pixels.data() + line * y;
+      for (std::uint32_t x = 0; x < image.width; x += step) {
+        const std::uint8_t* p = row + std::size_t{x} * bpp;
+        const std::uint8_t r = p[0], g = bpp >= 3 ? p[1] : p[0], b = bpp >= 3 ? p[2] : p[0];
+        take(r, g, b, static_cast<std::uint8_t>((77u * r + 150u * g + 29u * b + 128u) >> 8));
+      }
     }
-    for (std::uint32_t x = hi; x < w; ++x) dst[x] = edge_pixel(start_x + step_x * x, start_y + step_y * x);
+  };
+  std::array<std::uint64_t, 256> luma{};
+  std::uint64_t samples = 0;
+  each_sample([&](auto, auto, auto, std::uint8_t l) {
+    ++luma[l];
+    ++samples;
+  });
+  // The paper is the larger of the two sides of the threshold: text covers
+  // far less of a page than its paper, light text on dark paper included.
+  const std::uint8_t threshold = otsu_threshold(luma);
+  std::uint64_t light = 0;
+  for (std::size_t v = threshold + 1u; v < 256; ++v) light += luma[v];
+  const bool paper_is_light = light * 2 >= samples;
+  std::array<std::array<std::uint64_t, 256>, 3> channels{};
+  std::uint64_t taken = 0;
+  each_sample([&](std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t l) {
+    if ((l > threshold) != paper_is_light) return;
+    ++channels[0][r];
+    ++channels[1][g];
+    ++channels[2][b];
+    ++taken;
+  });
+  if (taken == 0) return white;
+  std::array<std::uint8_t, 3> median{};
+  for (std::size_t c = 0; c < 3; ++c) {
+    std::uint64_t seen = 0;
+    std::size_t v = 0;
+    for (; v < 255 && (seen += channels[c][v]) * 2 < taken; ++v) {
+    }
+    median[c] = static_cast<std::uint8_t>(v);
+  }
+  return median;
+}
+
+std::vector<std::uint8_t> rotate_rgba(const ImageView& image, double degrees, std::array<std::uint8_t, 3> fill) {
+  std::vector<std::uint8_t> out(std::size_t{image.width} * image.height * 4);
+  if (out.empty() || image.format != PixelFormat::Rgba8 || !image_buffer_complete(image)) return out;
+  const std::size_t line = image.bytes_per_line == 0 ? std::size_t{image.width} * 4 : image.bytes_per_line;
+  // A page of black and white only stays so: the turn blends edges into grey.
+  bool bilevel = true;
+  for (std::uint32_t y = 0; y < image.height && bilevel; ++y) {
+    const std::uint8_t* p = image.pixels.data() + line * y;
+    for (std::uint32_t x = 0; x < image.width; ++x, p += 4) {
+      if ((p[0] != 0 && p[0] != 255) || p[1] != p[0] || p[2] != p[0]) {
+        bilevel = false;
+        break;
+      }
+    }
+  }
+  const std::array<std::uint8_t, 4> outside = {fill[0], fill[1], fill[2], 255};
+  turn_pixels<4>(image.pixels.data(), line, image.width, image.height, degrees, outside, out.data());
+  if (bilevel) {
+    for (std::size_t i = 0; i < out.size(); i += 4) {
+      const std::uint8_t v = out[i] >= 128 ? 255 : 0;
+      out[i] = out[i + 1] = out[i + 2] = v;
+    }
   }
   return out;
 }

@@ -3,31 +3,32 @@
 // The file is laid out by hand: object 1 is the Helvetica font (standard, not
 // embedded), object 2 the page tree, then for each written page its image,
 // its content stream and its page object, and the catalog last. Every object
-// number comes from one table, reserved when it must be referred to and
-// defined later; offsets are taken from the output's position as each object
-// starts, and the cross-reference table is generated from them.
+// number comes from the page's position among the written pages, so the
+// page tree can name all pages before any image is made; offsets are counted
+// as the bytes go out, and the cross-reference table is generated from them.
 //
-// Memory: only the images are large. Each page's pixels are compressed
-// straight into that page's object buffer (sized to the compressor's bound,
-// of which only the written part is ever touched); the final buffer is
-// reserved once at its exact size, and each object buffer is released as
-// soon as it has been copied; a page handed over as RGBA is turned into RGB
-// only inside its own compression task. Peak use is therefore about the
-// caller's pixels plus the output (and one page of RGB per thread for RGBA
-// pages), never three copies of the document.
+// Streaming: the file goes to the sink as it is made. Each page's image is
+// encoded just before it is written, by this thread or a helper, and at
+// most kPagesInFlight pages are being encoded or waiting to be written at
+// any moment; a page's pixels and its encoded image are let go as soon as
+// it is written. A document of any length therefore needs about two pages
+// of memory beyond what the caller holds, and a save that fails half way has
+// written only to the sink, which decides what becomes of that part.
 //
-// Time: compressing the images is nearly all the work and pages are
-// independent, so they are compressed on up to one thread per core. Each
-// page's bytes depend only on that page, so the file is the same whatever the
-// number of threads.
+// Time: encoding the images is nearly all the work and pages are
+// independent, so two are encoded at once where two cores allow. Each
+// page's bytes depend only on that page, so the file is the same whatever
+// the number of threads.
 //
-// Placement: a page is scaled, up or down, to touch the 559 × 806 point area
-// inside the margins in one direction and centred in both; the invisible text
-// follows it within the image's rectangle (text_layer.cpp).
+// Placement: Lossless scales a page, up or down, to touch the 559 × 806
+// point area inside the margins of an A4 page in one direction and centres
+// it in both; Compact makes the page the scan's own size at its resolution.
+// The invisible text follows the image within its rectangle (text_layer.cpp).
 #include "pdf/writer.h"
 
 #include <algorithm>
-#include <atomic>
+#include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -37,6 +38,7 @@
 #include <system_error>
 #include <thread>
 
+#include "pdf/image_encoding.h"
 #include "pdf/number.h"
 #include "pdf/text_layer.h"
 
@@ -48,66 +50,19 @@ constexpr double kMediaHeight = 842;
 constexpr double kMargin = 18;
 constexpr double kFitWidth = kMediaWidth - 2 * kMargin;    // 559
 constexpr double kFitHeight = kMediaHeight - 2 * kMargin;  // 806
+constexpr double kPointsPerInch = 72;
+constexpr std::uint16_t kAssumedResolution = 300;  // dpi, when a page does not say
+// Readers refuse pages outside 3 to 14,400 points a side (the limits of the
+// format's common implementations); a scan outside them is scaled to fit.
+constexpr double kSmallestSide = 3;
+constexpr double kLargestSide = 14400;
+constexpr double kPrecision = 1000;  // page sizes in thousandths of a point
 
 // The header's second line is a comment of bytes above 127, so that tools
 // guessing at text or binary see a binary file.
 constexpr std::string_view kHeader{"%PDF-1.7\n\x25\xE2\xE3\xCF\xD3\n", 15};
-
-// One object's content: text, optionally followed by stream data and more
-// text. Plain objects use only `head`.
-struct Object {
-  std::string head;
-  std::unique_ptr<std::uint8_t[]> owned;  // compressed data, when compressed
-  std::span<const std::uint8_t> data;     // into `owned` or into the caller's pixels
-  std::string tail;
-
-  std::size_t size() const { return head.size() + data.size() + tail.size(); }
-};
-
-// Object numbers are handed out here only, in order from 1: reserved when
-// something must refer to them, defined when their content is known.
-class ObjectTable {
- public:
-  std::uint64_t reserve() {
-    objects_.emplace_back();
-    return objects_.size();
-  }
-  Object& at(std::uint64_t number) { return objects_.at(number - 1); }
-  void define(std::uint64_t number, Object object) { objects_.at(number - 1) = std::move(object); }
-  std::uint64_t count() const { return objects_.size(); }
-
- private:
-  std::vector<Object> objects_;
-};
-
-Object plain_object(std::string content) { return Object{std::move(content), nullptr, {}, {}}; }
-
-// "<< /Length n extra >>\nstream\n" data "\nendstream"; every extra entry
-// begins with a space.
-Object stream_object(std::string_view extra, std::span<const std::uint8_t> data,
-                     std::unique_ptr<std::uint8_t[]> owned = nullptr) {
-  Object o;
-  o.head = "<< /Length ";
-  append_integer(o.head, data.size());
-  o.head += extra;
-  o.head += " >>\nstream\n";
-  o.owned = std::move(owned);
-  o.data = data;
-  o.tail = "\nendstream";
-  return o;
-}
-
-// A stream of a few lines of text, left uncompressed: its data is kept in
-// the head.
-Object text_stream_object(std::string_view data) {
-  Object o;
-  o.head = "<< /Length ";
-  append_integer(o.head, data.size());
-  o.head += " >>\nstream\n";
-  o.head += data;
-  o.tail = "\nendstream";
-  return o;
-}
+constexpr std::string_view kObjectEnd = "\nendobj\n";
+constexpr std::string_view kFreeEntry = "0000000000 65535 f \n";
 
 // width × height × channels, or nothing when that does not fit in a size_t.
 std::optional<std::size_t> pixel_bytes(std::uint32_t width, std::uint32_t height, std::size_t channels = 3) {
@@ -136,13 +91,74 @@ std::vector<std::uint8_t> rgb_of(std::span<const std::uint8_t> rgba) {
   return rgb;
 }
 
-std::string content_stream(const PdfPage& page, std::size_t index, bool visible_text) {
-  const double scale = std::min(kFitWidth / page.width, kFitHeight / page.height);
+// The same, within the buffer: each pixel moves down, never over one not yet read.
+void drop_alpha(std::vector<std::uint8_t>& rgba) {
+  const std::size_t n = rgba.size() / 4;
+  std::uint8_t* p = rgba.data();
+  for (std::size_t i = 0; i < n; ++i) std::memmove(p + 3 * i, p + 4 * i, 3);
+  rgba.resize(n * 3);
+}
+
+// The page's pixels as RGB made here (absent when the page lends its own
+// rgb): from its source (white when the source fails) or its RGBA.
+std::optional<std::vector<std::uint8_t>> made_rgb(const PdfPage& page) {
+  if (page.rgba_source) {
+    std::vector<std::uint8_t> made = page.rgba_source();
+    if (made.size() != *pixel_bytes(page.width, page.height, 4)) {
+      return std::vector<std::uint8_t>(*pixel_bytes(page.width, page.height), 255);
+    }
+    drop_alpha(made);
+    return made;
+  }
+  if (!page.rgba.empty()) return rgb_of(page.rgba);
+  return std::nullopt;
+}
+
+EncodedImage encode(const PdfPage& page, const WriterOptions& options) {
+  std::optional<std::vector<std::uint8_t>> rgb = made_rgb(page);
+  if (options.output == Output::Compact) {
+    const int quality = options.jpeg_quality > 0 ? options.jpeg_quality : kCompactJpegQuality;
+    return compact_image(rgb ? std::move(*rgb) : page.rgb, page.width, page.height, options.compressor, quality);
+  }
+  if (!rgb) return lossless_image(page.rgb, page.width, page.height, options.compressor);
+  const std::span<const std::uint8_t> pixels = *rgb;
+  return lossless_image(pixels, page.width, page.height, options.compressor, std::move(*rgb));
+}
+
+double rounded(double points) { return std::round(points * kPrecision) / kPrecision; }
+
+struct Placement {
+  double media_width = kMediaWidth;
+  double media_height = kMediaHeight;
   ImageRect image;
-  image.width = scale * page.width;
-  image.height = scale * page.height;
-  image.x = (kMediaWidth - image.width) * 0.5;
-  image.y = (kMediaHeight - image.height) * 0.5;
+};
+
+Placement placement(const PdfPage& page, Output output) {
+  Placement p;
+  if (output == Output::Lossless) {
+    const double scale = std::min(kFitWidth / page.width, kFitHeight / page.height);
+    p.image.width = scale * page.width;
+    p.image.height = scale * page.height;
+    p.image.x = (kMediaWidth - p.image.width) * 0.5;
+    p.image.y = (kMediaHeight - p.image.height) * 0.5;
+    return p;
+  }
+  const double dpi = page.resolution_dpi != 0 ? page.resolution_dpi : kAssumedResolution;
+  double width = page.width * kPointsPerInch / dpi;
+  double height = page.height * kPointsPerInch / dpi;
+  // Too large shrinks to the limit; what is then too small grows to it
+  // (a sliver of a scan stays a sliver, only thicker).
+  const double shrink = std::min({1.0, kLargestSide / width, kLargestSide / height});
+  width = std::max(kSmallestSide, width * shrink);
+  height = std::max(kSmallestSide, height * shrink);
+  p.media_width = rounded(std::min(width, kLargestSide));
+  p.media_height = rounded(std::min(height, kLargestSide));
+  p.image = {0, 0, p.media_width, p.media_height};
+  return p;
+}
+
+std::string content_stream(const PdfPage& page, std::size_t index, const Placement& where, bool visible_text) {
+  const ImageRect& image = where.image;
   std::string s = "q ";
   append_real(s, image.width);
   s += " 0 0 ";
@@ -158,215 +174,275 @@ std::string content_stream(const PdfPage& page, std::size_t index, bool visible_
   return s;
 }
 
-std::string image_entries(const PdfPage& page, bool compressed) {
-  std::string s = " /Type /XObject /Subtype /Image /Width ";
-  append_integer(s, page.width);
-  s += " /Height ";
-  append_integer(s, page.height);
-  s += " /ColorSpace /DeviceRGB /BitsPerComponent 8";
-  if (compressed) s += " /Filter /FlateDecode";
-  return s;
+std::string page_dictionary(std::size_t index, const Placement& where, std::uint64_t image, std::uint64_t content) {
+  std::string p = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
+  append_real(p, where.media_width);
+  p += ' ';
+  append_real(p, where.media_height);
+  p += "] /Resources << /Font << /F1 1 0 R >> /XObject << /Im";
+  append_integer(p, index);
+  p += ' ';
+  append_integer(p, image);
+  p += " 0 R >> >> /Contents ";
+  append_integer(p, content);
+  p += " 0 R >>";
+  return p;
 }
 
-Object image_object(const PdfPage& page, const Compressor& compressor) {
-  // An RGBA page's RGB lives only for this call.
-  std::vector<std::uint8_t> converted;
-  if (page.rgba_source) {
-    const std::vector<std::uint8_t> made = page.rgba_source();
-    if (made.size() == *pixel_bytes(page.width, page.height, 4)) {
-      converted = rgb_of(made);
-    } else {
-      converted.assign(*pixel_bytes(page.width, page.height), 255);
-    }
-  } else if (!page.rgba.empty()) {
-    converted = rgb_of(page.rgba);
+// The sink with the count of bytes it took, which is where the next object
+// starts. Once it refuses, every later write is dropped.
+class CountingSink {
+ public:
+  explicit CountingSink(const ByteSink& sink) : sink_(sink) {}
+  void write(std::span<const std::uint8_t> bytes) {
+    if (!ok_ || bytes.empty()) return;
+    ok_ = sink_(bytes);
+    position_ += bytes.size();
   }
-  const bool made_here = page.rgba_source || !page.rgba.empty();
-  const std::span<const std::uint8_t> rgb = made_here ? std::span<const std::uint8_t>(converted) : page.rgb;
-  const std::size_t capacity = compressor.bound(rgb.size());
-  // Left uninitialised: pages of it that the compressor does not reach are
-  // never touched and cost no memory.
-  auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-  const std::size_t written = compressor.compress(rgb, {buffer.get(), capacity});
-  if (written == 0 || written > capacity) {
-    // Keeping the pixels uncompressed beats a page that shows nothing.
-    if (!made_here) {
-      buffer.reset();
-      return stream_object(image_entries(page, false), page.rgb);
-    }
-    auto kept = std::make_unique_for_overwrite<std::uint8_t[]>(converted.size());
-    std::memcpy(kept.get(), converted.data(), converted.size());
-    const std::span<const std::uint8_t> data{kept.get(), converted.size()};
-    return stream_object(image_entries(page, false), data, std::move(kept));
+  void write(std::string_view text) {
+    write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   }
-  const std::span<const std::uint8_t> data{buffer.get(), written};
-  return stream_object(image_entries(page, true), data, std::move(buffer));
-}
+  std::uint64_t position() const { return position_; }
+  bool ok() const { return ok_; }
 
-struct ImageJob {
-  const PdfPage* page;
-  std::uint64_t object;
+ private:
+  const ByteSink& sink_;
+  std::uint64_t position_ = 0;
+  bool ok_ = true;
 };
 
-// Compresses every job's image into its object, on up to `max_threads`
-// threads including this one. The first failure (only ever std::bad_alloc)
-// is rethrown here once all threads are done.
-void compress_images(std::span<const ImageJob> jobs, ObjectTable& table, const WriterOptions& options) {
-  unsigned threads = options.max_threads != 0 ? options.max_threads : std::thread::hardware_concurrency();
-  threads = std::clamp<unsigned>(threads, 1, static_cast<unsigned>(std::max<std::size_t>(jobs.size(), 1)));
-
-  // Each job has its own slot, so no two threads touch the same one.
-  std::vector<Object> results(jobs.size());
-  std::atomic<std::size_t> next{0};
-  std::exception_ptr failure;
-  std::atomic<bool> failed{false};
-  std::mutex failure_mutex;
-  const auto run = [&] {
-    for (std::size_t j; (j = next.fetch_add(1)) < jobs.size() && !failed.load();) {
-      try {
-        results[j] = image_object(*jobs[j].page, options.compressor);
-      } catch (...) {
-        const std::lock_guard lock{failure_mutex};
-        if (!failure) failure = std::current_exception();
-        failed = true;
+class Objects {
+ public:
+  explicit Objects(CountingSink& out) : out_(out) {}
+  // Writes object `number`, which must be the next one.
+  void write(std::uint64_t number, std::string_view head, std::span<const std::uint8_t> data = {},
+             std::string_view tail = {}) {
+    offsets_.push_back(out_.position());
+    std::string start;
+    append_integer(start, number);
+    start += " 0 obj\n";
+    out_.write(start);
+    out_.write(head);
+    out_.write(data);
+    out_.write(tail);
+    out_.write(kObjectEnd);
+  }
+  void stream(std::uint64_t number, std::string_view entries, std::span<const std::uint8_t> data) {
+    std::string head = "<< /Length ";
+    append_integer(head, data.size());
+    head += entries;
+    head += " >>\nstream\n";
+    write(number, head, data, "\nendstream");
+  }
+  // The cross-reference table and the trailer.
+  void finish(std::uint64_t catalog) {
+    const std::uint64_t xref = out_.position();
+    std::string s = "xref\n0 ";
+    append_integer(s, offsets_.size() + 1);
+    s += '\n';
+    s += kFreeEntry;
+    for (const std::uint64_t offset : offsets_) {
+      append_padded(s, offset, 10);
+      s += " 00000 n \n";
+      if (s.size() > 64 * 1024) {
+        out_.write(s);
+        s.clear();
       }
     }
-  };
-  {
-    std::vector<std::jthread> helpers;
-    helpers.reserve(threads - 1);
-    for (unsigned t = 1; t < threads; ++t) {
+    s += "trailer\n<< /Size ";
+    append_integer(s, offsets_.size() + 1);
+    s += " /Root ";
+    append_integer(s, catalog);
+    s += " 0 R >>\nstartxref\n";
+    append_integer(s, xref);
+    s += "\n%%EOF\n";
+    out_.write(s);
+  }
+
+ private:
+  CountingSink& out_;
+  std::vector<std::uint64_t> offsets_;
+};
+
+// Encodes the pages' images in order, each at most kPagesInFlight ahead of
+// the one being written: helpers take the next page when there is room, and
+// the writing thread encodes the page it waits for itself when nobody has
+// taken it yet. The first failure (only ever std::bad_alloc) stops every
+// helper and is thrown to the writing thread.
+class Encoding {
+ public:
+  Encoding(std::span<const PdfPage* const> pages, const WriterOptions& options)
+      : pages_(pages), options_(options), slots_(pages.size()) {
+    unsigned threads = options.max_threads != 0 ? options.max_threads : std::thread::hardware_concurrency();
+    threads = std::clamp<unsigned>(threads, 1, static_cast<unsigned>(std::max<std::size_t>(pages.size(), 1)));
+    window_ = std::min(threads, kPagesInFlight);
+    for (unsigned t = 1; t < window_; ++t) {
       try {
-        helpers.emplace_back(run);
+        helpers_.emplace_back([this] { help(); });
       } catch (const std::system_error&) {
         break;  // no more threads to be had: the ones running share the work
       }
     }
-    run();
   }
-  if (failure) std::rethrow_exception(failure);
-  for (std::size_t j = 0; j < jobs.size(); ++j) table.define(jobs[j].object, std::move(results[j]));
-}
+  Encoding(const Encoding&) = delete;
+  Encoding& operator=(const Encoding&) = delete;
+  ~Encoding() { stop(); }
 
-void append(std::vector<std::uint8_t>& out, std::string_view s) { out.insert(out.end(), s.begin(), s.end()); }
-void append(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> s) {
-  out.insert(out.end(), s.begin(), s.end());
-}
-
-std::string object_start(std::uint64_t number) {
-  std::string s;
-  append_integer(s, number);
-  s += " 0 obj\n";
-  return s;
-}
-constexpr std::string_view kObjectEnd = "\nendobj\n";
-constexpr std::string_view kFreeEntry = "0000000000 65535 f \n";
-constexpr std::size_t kXrefLine = kFreeEntry.size();  // every line is 20 bytes
-// Longest trailer: fixed text plus three 20-digit numbers.
-constexpr std::size_t kTrailerMax = 100;
-
-std::vector<std::uint8_t> serialise(ObjectTable& table, std::uint64_t catalog) {
-  const std::uint64_t count = table.count();
-  std::string xref_head = "xref\n0 ";
-  append_integer(xref_head, count + 1);
-  xref_head += '\n';
-
-  std::size_t total = kHeader.size() + xref_head.size() + (count + 1) * kXrefLine + kTrailerMax;
-  for (std::uint64_t n = 1; n <= count; ++n) total += object_start(n).size() + table.at(n).size() + kObjectEnd.size();
-
-  std::vector<std::uint8_t> out;
-  out.reserve(total);  // the one allocation of the file's size
-  append(out, kHeader);
-  std::vector<std::uint64_t> offsets;
-  offsets.reserve(count);
-  for (std::uint64_t n = 1; n <= count; ++n) {
-    Object& o = table.at(n);
-    offsets.push_back(out.size());
-    append(out, object_start(n));
-    append(out, o.head);
-    append(out, o.data);
-    append(out, o.tail);
-    append(out, kObjectEnd);
-    o = Object{};  // releases the compressed image now, not at the end
+  // Page j's image, which the caller writes and then reports written.
+  EncodedImage take(std::size_t j) {
+    std::unique_lock lock{mutex_};
+    if (next_ == j) {
+      // Nobody has it yet: encode it here rather than wait.
+      ++next_;
+      lock.unlock();
+      run(j);
+      lock.lock();
+    }
+    changed_.wait(lock, [&] { return slots_[j].done || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
+    EncodedImage image = std::move(*slots_[j].image);
+    slots_[j].image.reset();
+    return image;
   }
 
-  const std::uint64_t xref_offset = out.size();
-  append(out, xref_head);
-  append(out, kFreeEntry);
-  std::string line;
-  for (const std::uint64_t offset : offsets) {
-    line.clear();
-    append_padded(line, offset, 10);
-    line += " 00000 n \n";
-    append(out, line);
+  // Page j is out and let go: room for the next one.
+  void written(std::size_t j) {
+    {
+      const std::lock_guard lock{mutex_};
+      written_ = j + 1;
+    }
+    changed_.notify_all();
   }
-  std::string trailer = "trailer\n<< /Size ";
-  append_integer(trailer, count + 1);
-  trailer += " /Root ";
-  append_integer(trailer, catalog);
-  trailer += " 0 R >>\nstartxref\n";
-  append_integer(trailer, xref_offset);
-  trailer += "\n%%EOF\n";
-  append(out, trailer);
-  return out;
-}
+
+  void stop() {
+    {
+      const std::lock_guard lock{mutex_};
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    helpers_.clear();  // joins
+  }
+
+ private:
+  struct Slot {
+    std::optional<EncodedImage> image;
+    bool done = false;
+  };
+
+  void help() {
+    for (;;) {
+      std::size_t j = 0;
+      {
+        std::unique_lock lock{mutex_};
+        changed_.wait(lock,
+                      [&] { return stopping_ || failure_ || next_ >= slots_.size() || next_ < written_ + window_; });
+        if (stopping_ || failure_ || next_ >= slots_.size()) return;
+        j = next_++;
+      }
+      run(j);
+    }
+  }
+
+  void run(std::size_t j) {
+    std::optional<EncodedImage> image;
+    std::exception_ptr failure;
+    try {
+      image = encode(*pages_[j], options_);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    {
+      const std::lock_guard lock{mutex_};
+      if (failure && !failure_) failure_ = failure;
+      slots_[j].image = std::move(image);
+      slots_[j].done = true;
+    }
+    changed_.notify_all();
+  }
+
+  std::span<const PdfPage* const> pages_;
+  const WriterOptions& options_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Slot> slots_;
+  std::size_t next_ = 0;     // the next page nobody has taken to encode
+  std::size_t written_ = 0;  // pages written and let go
+  unsigned window_ = 1;
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+  std::vector<std::jthread> helpers_;  // last: joined before the rest goes
+};
 
 }  // namespace
+
+bool write_searchable_pdf(std::span<const PdfPage> pages, const WriterOptions& options, const ByteSink& sink) {
+  struct Planned {
+    std::size_t index;  // position among all pages: the image's name
+    Placement where;
+  };
+  std::vector<Planned> planned;
+  std::vector<const PdfPage*> usable;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (!is_usable(pages[i])) continue;  // still uses up its index i
+    planned.push_back({i, placement(pages[i], options.output)});
+    usable.push_back(&pages[i]);
+  }
+  // Objects 1 and 2, then three per page, then the catalog.
+  const auto image_object = [](std::size_t k) { return 3 + 3 * static_cast<std::uint64_t>(k); };
+  const std::uint64_t catalog = image_object(planned.size());
+
+  CountingSink out{sink};
+  Objects objects{out};
+  out.write(kHeader);
+  objects.write(1, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  std::string tree = "<< /Type /Pages /Count ";
+  append_integer(tree, planned.size());
+  tree += " /Kids [";
+  for (std::size_t k = 0; k < planned.size(); ++k) {
+    if (k != 0) tree += ' ';
+    append_integer(tree, image_object(k) + 2);
+    tree += " 0 R";
+  }
+  tree += "] >>";
+  objects.write(2, tree);
+
+  Encoding encoding{usable, options};
+  for (std::size_t k = 0; k < planned.size() && out.ok(); ++k) {
+    const PdfPage& page = *usable[k];
+    {
+      const EncodedImage image = encoding.take(k);
+      objects.stream(image_object(k), image.entries, image.data);
+    }
+    encoding.written(k);
+    // A few lines of text, left uncompressed.
+    const std::string content = content_stream(page, planned[k].index, planned[k].where, options.visible_text);
+    std::string head = "<< /Length ";
+    append_integer(head, content.size());
+    head += " >>\nstream\n";
+    head += content;
+    objects.write(image_object(k) + 1, head, {}, "\nendstream");
+    objects.write(image_object(k) + 2,
+                  page_dictionary(planned[k].index, planned[k].where, image_object(k), image_object(k) + 1));
+    if (options.progress && out.ok()) options.progress(k + 1, planned.size());
+  }
+  encoding.stop();
+  if (!out.ok()) return false;
+  objects.write(catalog, "<< /Type /Catalog /Pages 2 0 R >>");
+  objects.finish(catalog);
+  return out.ok();
+}
 
 std::vector<std::uint8_t> write_searchable_pdf(std::span<const PdfPage> pages) {
   return write_searchable_pdf(pages, WriterOptions{});
 }
 
 std::vector<std::uint8_t> write_searchable_pdf(std::span<const PdfPage> pages, const WriterOptions& options) {
-  ObjectTable table;
-  const std::uint64_t font = table.reserve();
-  table.define(font, plain_object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
-  const std::uint64_t tree = table.reserve();
-
-  std::vector<std::uint64_t> kids;
-  std::vector<ImageJob> jobs;
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    const PdfPage& page = pages[i];
-    if (!is_usable(page)) continue;  // still uses up its index i
-    const std::uint64_t image = table.reserve();
-    const std::uint64_t content = table.reserve();
-    const std::uint64_t page_object = table.reserve();
-    jobs.push_back({&page, image});
-    table.define(content, text_stream_object(content_stream(page, i, options.visible_text)));
-    std::string p = "<< /Type /Page /Parent ";
-    append_integer(p, tree);
-    p += " 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 ";
-    append_integer(p, font);
-    p += " 0 R >> /XObject << /Im";
-    append_integer(p, i);
-    p += ' ';
-    append_integer(p, image);
-    p += " 0 R >> >> /Contents ";
-    append_integer(p, content);
-    p += " 0 R >>";
-    table.define(page_object, plain_object(std::move(p)));
-    kids.push_back(page_object);
-  }
-
-  std::string t = "<< /Type /Pages /Count ";
-  append_integer(t, kids.size());
-  t += " /Kids [";
-  for (std::size_t k = 0; k < kids.size(); ++k) {
-    if (k != 0) t += ' ';
-    append_integer(t, kids[k]);
-    t += " 0 R";
-  }
-  t += "] >>";
-  table.define(tree, plain_object(std::move(t)));
-
-  const std::uint64_t catalog = table.reserve();
-  std::string c = "<< /Type /Catalog /Pages ";
-  append_integer(c, tree);
-  c += " 0 R >>";
-  table.define(catalog, plain_object(std::move(c)));
-
-  compress_images(jobs, table, options);
-  return serialise(table, catalog);
+  std::vector<std::uint8_t> file;
+  write_searchable_pdf(pages, options, [&file](std::span<const std::uint8_t> bytes) {
+    file.insert(file.end(), bytes.begin(), bytes.end());
+    return true;
+  });
+  return file;
 }
 
 }  // namespace pdf

@@ -22,6 +22,11 @@ struct PageWord {
   // one after the other in the list, in reading order, and keep the
   // heights they have along a level line, also on a page scanned askew.
   std::uint32_t line = 0;
+  // How far the word's line runs turned on the page, in degrees, clockwise
+  // as the page is seen (a positive angle falls to the right); the same for
+  // every word of a line, 0 for a level one. On a turned line each box is
+  // upright, of the word's level size, centred on the word's middle.
+  double line_angle = 0;
 
   friend bool operator==(const PageWord&, const PageWord&) = default;
 };

@@ -35,6 +35,18 @@ PickRequest&& PickRequest::with_all_files() && {
   return std::move(*this);
 }
 
+PickRequest&& PickRequest::choice(PickChoice c) && {
+  choices.push_back(std::move(c));
+  return std::move(*this);
+}
+
+std::optional<std::string> PickAnswer::Picked::choice(std::string_view id) const {
+  for (const auto& [choice_id, option] : choices) {
+    if (choice_id == id) return option;
+  }
+  return std::nullopt;
+}
+
 OneshotReceiver<PickAnswer> PickRequest::send(Portal& portal) && { return portal.pick(std::move(*this)); }
 
 }  // namespace vimo_ui

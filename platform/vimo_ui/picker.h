@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -24,9 +26,26 @@ struct FileFilter {
   friend bool operator==(const FileFilter&, const FileFilter&) = default;
 };
 
+// A choice the picker offers beside the file, as a combo box: one of
+// `options` (each an id and a label), `selected` at first. Where the picker
+// has no such box, the options become name filters that all match `patterns`.
+struct PickChoice {
+  std::string id;
+  std::string label;
+  std::vector<std::pair<std::string, std::string>> options;
+  std::string selected;
+  std::vector<std::string> patterns;  // "*.pdf"; none: every file
+  friend bool operator==(const PickChoice&, const PickChoice&) = default;
+};
+
 struct PickAnswer {
   struct Picked {
     std::string path;
+    // What each choice was left at (choice id, option id); a choice the
+    // picker did not answer is missing.
+    std::vector<std::pair<std::string, std::string>> choices = {};
+    // The option the answer gives `choice`, or none.
+    std::optional<std::string> choice(std::string_view choice) const;
   };
   struct Cancelled {};
   struct Failed {
@@ -46,12 +65,14 @@ struct PickRequest {
   std::string thread_name;
   std::vector<FileFilter> filters;
   bool all_files = false;
+  std::vector<PickChoice> choices;
 
   static PickRequest open(std::string title, std::string accept_label);
   static PickRequest save(std::string title, std::string accept_label, std::string suggested_name);
   PickRequest&& with_thread_name(std::string name) &&;
   PickRequest&& filter(FileFilter f) &&;
   PickRequest&& with_all_files() &&;
+  PickRequest&& choice(PickChoice c) &&;
   // Hands the request to the portal; exactly one answer arrives (or the
   // channel closes, which counts as failed).
   OneshotReceiver<PickAnswer> send(Portal& portal) &&;

@@ -61,6 +61,13 @@ struct SaveFinished {
   Notice outcome;
 };
 
+// What a document's save is doing, for the screen to say while it lasts
+// (empty: nothing worth saying). `revision` is the save's, as above.
+struct SaveProgress {
+  std::uint64_t revision = 0;
+  std::string status;
+};
+
 // ---- Controls of the scanned document and of quitting ----
 
 // ---- A batch of sheets from the feeder ----
@@ -106,10 +113,10 @@ struct QuitCancel {};     // stay
 
 using Event =
     std::variant<Message, ev::DocumentPicked, ev::PreviewMade, ev::SavePicked, ev::RefreshFinished, ev::SaveFinished,
-                 ev::ScanAllPages, ev::BatchPage, ev::BatchProgress, ev::BatchFinished, ev::RemoveBlankPages,
-                 ev::SettingChanged, ev::CancelScan, ev::ReviewPages, ev::NewDocument, ev::DiscardPages, ev::KeepPages,
-                 ev::RotatePageLeft, ev::RotatePageHalf, ev::UndoPageStep, ev::RedoPageStep, ev::QuitRequested,
-                 ev::QuitSave, ev::QuitDiscard, ev::QuitCancel, ev::AddressProbed>;
+                 ev::SaveProgress, ev::ScanAllPages, ev::BatchPage, ev::BatchProgress, ev::BatchFinished,
+                 ev::RemoveBlankPages, ev::SettingChanged, ev::CancelScan, ev::ReviewPages, ev::NewDocument,
+                 ev::DiscardPages, ev::KeepPages, ev::RotatePageLeft, ev::RotatePageHalf, ev::UndoPageStep,
+                 ev::RedoPageStep, ev::QuitRequested, ev::QuitSave, ev::QuitDiscard, ev::QuitCancel, ev::AddressProbed>;
 
 using EventSender = vimo_ui::Sender<Event>;
 

@@ -51,6 +51,7 @@ struct ScanRequest {
   std::string language_code;  // "eng", "deu", "fra", "spa"
   std::string language_name;  // "English", "German", ...
   bool skip_blank = false;    // a batch drops the pages it judges blank
+  bool straighten = false;    // pages scanned askew are turned level before they are kept
 };
 
 }  // namespace pagora

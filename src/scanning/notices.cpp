@@ -93,4 +93,27 @@ Notice save_outcome(const SaveTexts& texts, const std::expected<void, posix_file
 
 Notice save_picker_failed() { return {"Could not open the file picker", "Try saving the scanned page again.", false}; }
 
+std::string recognizing_page(std::size_t page, std::size_t pages) {
+  return fmt::format("Recognizing page {} of {}…", page + 1, pages);
+}
+
+Notice document_saved(const SaveTexts& texts, const std::expected<void, posix_file::SaveError>& done,
+                      std::span<const std::size_t> without_text) {
+  Notice notice = save_outcome(texts, done);
+  if (!notice.success || without_text.empty()) return notice;
+  // "page 3 has", "pages 3 and 5 have", "pages 2, 3 and 5 have".
+  std::string numbers = std::to_string(without_text.back() + 1);
+  if (without_text.size() > 1) {
+    std::string earlier;
+    for (std::size_t i = 0; i + 1 < without_text.size(); ++i) {
+      if (i > 0) earlier += ", ";
+      earlier += std::to_string(without_text[i] + 1);
+    }
+    numbers = earlier + " and " + numbers;
+  }
+  notice.body = without_text.size() == 1 ? fmt::format("Saved; page {} has no searchable text.", numbers)
+                                         : fmt::format("Saved; pages {} have no searchable text.", numbers);
+  return notice;
+}
+
 }  // namespace pagora::scanning::notices

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,5 +40,11 @@ SaveTexts save_page(std::string_view file_name);
 SaveTexts save_document(std::string_view file_name);
 Notice save_outcome(const SaveTexts& texts, const std::expected<void, posix_file::SaveError>& done);
 Notice save_picker_failed();
+// A document's save reading a page's text again: `page` from 0, of `pages`.
+std::string recognizing_page(std::size_t page, std::size_t pages);
+// A document's save: as save_outcome, and a success names the pages (from 0)
+// whose text could not be read, which are in the file without text.
+Notice document_saved(const SaveTexts& texts, const std::expected<void, posix_file::SaveError>& done,
+                      std::span<const std::size_t> without_text);
 
 }  // namespace pagora::scanning::notices

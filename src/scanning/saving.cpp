@@ -16,6 +16,19 @@ using vimo_ui::PickAnswer;
 
 namespace {
 
+// How the document is saved, offered beside its name: the last choice first.
+constexpr std::string_view kOutputChoice = "output";
+constexpr std::string_view kLossless = "lossless";
+constexpr std::string_view kCompact = "compact";
+
+vimo_ui::PickChoice output_choice(pdf::Output selected) {
+  return {std::string(kOutputChoice),
+          "File",
+          {{std::string(kLossless), "Lossless (larger file)"}, {std::string(kCompact), "Compact (smaller file)"}},
+          std::string(selected == pdf::Output::Compact ? kCompact : kLossless),
+          {"*.pdf"}};
+}
+
 Show open_save_picker(ScanSession& s, Context& cx, SaveRequest request) {
   if (s.pending_save_pick) return Show::Nothing;
   s.save_request = request;
@@ -23,7 +36,8 @@ Show open_save_picker(ScanSession& s, Context& cx, SaveRequest request) {
                   ? vimo_ui::PickRequest::save("Save scanned page", "Save", "Scanned page.png")
                         .with_thread_name("pagora-scan-save-picker")
                   : vimo_ui::PickRequest::save("Save scanned document", "Save", "Scanned document.pdf")
-                        .with_thread_name("pagora-scan-document-save-picker");
+                        .with_thread_name("pagora-scan-document-save-picker")
+                        .choice(output_choice(s.save_output));
   s.pending_save_pick = std::move(pick).send(cx.portal);
   return Show::Nothing;
 }
@@ -79,23 +93,47 @@ Show save_picked(ScanSession& s, Context& cx, PickAnswer answer) {
                [path = std::move(path), bytes] { return save_file(path, *bytes); });
     return Show::Nothing;
   }
+  // A picker that answers no choice leaves the last one.
+  if (const auto output = picked->choice(kOutputChoice)) {
+    if (*output == kCompact) s.save_output = pdf::Output::Compact;
+    if (*output == kLossless) s.save_output = pdf::Output::Lossless;
+  }
   // The pages share their buffers with the document, so this copy is cheap,
   // and the worker makes the PDF: a long document is seconds of compression
-  // that must not freeze the window. A PDF is never empty, even of no pages.
-  const bool started = start_save(cx, SaveKind::Document, s.revision, notices::save_document(file_name),
-                                  [path = std::move(path), pages = s.pages] {
-                                    std::vector<std::uint8_t> pdf;
-                                    try {
-                                      pdf = document_pdf(pages);
-                                    } catch (const std::bad_alloc&) {
-                                      // Nothing was written; the old file stands.
-                                      return std::expected<void, posix_file::SaveError>(
-                                          std::unexpected(posix_file::save_error(ENOMEM, posix_file::SaveStep::Write)));
-                                    }
-                                    return save_file(path, pdf);
-                                  });
+  // that must not freeze the window. Pages whose text is out of date are read
+  // again there first, so that every page of the file can be searched. A PDF
+  // is never empty, even of no pages.
+  const pdf::Output output = s.save_output;
+  const bool started = cx.workers.start(
+      std::string(service::kSaveWorker),
+      [path = std::move(path), pages = s.pages, revision = s.revision, texts = notices::save_document(file_name),
+       recognizer = cx.recognizer, output, sender = cx.sender]() mutable {
+        std::vector<std::size_t> without_text;
+        std::expected<void, posix_file::SaveError> done;
+        try {
+          bool told = false;
+          without_text = bring_text_up_to_date(pages, recognizer.get(), [&](std::size_t page) {
+            told = true;
+            sender.send(Event{ev::SaveProgress{revision, notices::recognizing_page(page, pages.size())}});
+          });
+          // The text is read; what is left is writing the file.
+          if (told) sender.send(Event{ev::SaveProgress{revision, std::string()}});
+          done = write_document(path, pages, output);
+        } catch (const std::bad_alloc&) {
+          // Nothing was written; the old file stands.
+          done = std::unexpected(posix_file::save_error(ENOMEM, posix_file::SaveStep::Write));
+        }
+        sender.send(
+            Event{ev::SaveFinished{SaveKind::Document, revision, notices::document_saved(texts, done, without_text)}});
+      });
   if (started) s.saving = SaveInFlight{s.revision, request.then_quit};
   return Show::Nothing;
+}
+
+Show save_progress(ScanSession& s, ev::SaveProgress progress) {
+  if (!s.saving || s.saving->revision != progress.revision) return Show::Nothing;
+  s.saving->status = std::move(progress.status);
+  return Show::ScanScreen;
 }
 
 bool save_finished(ScanSession& s, Context& cx, ev::SaveFinished finished) {

@@ -19,6 +19,9 @@ Show save_scanned_document(ScanSession& session, Context& cx, bool then_quit = f
 // its notice, a cancel does nothing.
 Show save_picked(ScanSession& session, Context& cx, vimo_ui::PickAnswer answer);
 
+// What a document's save is doing, while it says.
+Show save_progress(ScanSession& session, ev::SaveProgress progress);
+
 // A finished save: its notice, and what it saved. True when the program
 // should now quit (the save asked for that, and it succeeded).
 bool save_finished(ScanSession& session, Context& cx, ev::SaveFinished finished);

@@ -267,6 +267,11 @@ std::vector<WidgetPtr> review_mode(const ScanScreenInput& input, const ScanPage&
   if (!input.session.confirming_discard) document_row->items.push_back(new_document_button(sender));
   document_row->wrap = true;
   items.push_back(std::move(document_row));
+  if (input.session.saving && !input.session.saving->status.empty()) {
+    const std::string& status = input.session.saving->status;
+    items.push_back(space(8));
+    items.push_back(busy(secondary(status), status));
+  }
   items.push_back(space(16));
 
   auto editor = std::make_unique<ImageCropEditor>();

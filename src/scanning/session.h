@@ -18,6 +18,7 @@
 #include "model/scan_page.h"
 #include "model/snapshot.h"
 #include "os_actions/printing.h"
+#include "pdf/writer.h"
 #include "scanning/history.h"
 #include "scanning/recognition_queue.h"
 #include "scanning/recognizer.h"
@@ -68,6 +69,7 @@ struct SaveRequest {
 struct SaveInFlight {
   std::uint64_t revision = 0;
   bool then_quit = false;
+  std::string status = {};  // what it is doing, when that is worth saying
 };
 
 struct ScanSession {
@@ -89,6 +91,8 @@ struct ScanSession {
   std::optional<vimo_ui::OneshotReceiver<vimo_ui::PickAnswer>> pending_save_pick;
   SaveRequest save_request;
   std::optional<SaveInFlight> saving;
+  // How the document is saved: the choice of the last save, offered again.
+  pdf::Output save_output = pdf::Output::Lossless;
 
   // Counts every change to the pages; `saved_revision` is the revision the
   // last successful save of the document was made from.

@@ -28,6 +28,9 @@ constexpr std::array kSources = {PaperSource::Flatbed, PaperSource::Feeder, Pape
 // A batch of sheets may leave out the pages it judges blank.
 constexpr std::array<std::string_view, 2> kBlankLabels = {"Keep blank pages", "Skip blank pages"};
 
+// A page scanned askew may be turned level before it is kept.
+constexpr std::array<std::string_view, 2> kAngleLabels = {"Keep as scanned", "Straighten pages"};
+
 struct Language {
   std::string_view code;
   std::string_view name;  // the English name a page keeps
@@ -51,6 +54,8 @@ constexpr std::array<SettingRow, kSettingCount> kRows = {{
      }},
     {Setting::BlankPages, "pagora.scan.blank-pages", "Blank pages", kBlankLabels, 0,
      [](std::uint32_t i, ScanRequest& r) { r.skip_blank = i == 1; }},
+    {Setting::Straighten, "pagora.scan.straighten", "Page angle", kAngleLabels, 0,
+     [](std::uint32_t i, ScanRequest& r) { r.straighten = i == 1; }},
 }};
 
 constexpr bool rows_in_setting_order() {

@@ -19,8 +19,8 @@
 
 namespace pagora::scanning {
 
-enum class Setting : std::uint8_t { Resolution, Colour, Source, Language, BlankPages };
-inline constexpr std::size_t kSettingCount = 5;
+enum class Setting : std::uint8_t { Resolution, Colour, Source, Language, BlankPages, Straighten };
+inline constexpr std::size_t kSettingCount = 6;
 
 struct SettingRow {
   Setting setting;

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "ocr/page_words.h"
+#include "ocr/prepare.h"
 #include "ocr/text.h"
 #include "page_check/blank.h"
 #include "posix_file/atomic_file.h"
@@ -59,6 +60,25 @@ std::expected<RgbaImage, std::string> pixels_of(std::span<const std::uint8_t> en
   return decode_rgba(encoded);
 }
 
+// The page turned level by the very skew the recogniser would undo, the
+// corners it uncovers in the colour of its paper, and the PNG that is its
+// file from now on; none when the recogniser would leave it as it is (a
+// skew under 0.4° or beyond 10°), or when the PNG cannot be made, and the
+// page is then kept as scanned.
+struct Straightened {
+  RgbaImage image;
+  SharedBytes encoded;
+};
+std::optional<Straightened> straightened(const RgbaImage& page) {
+  const ocr::ImageView view{page.width, page.height, ocr::PixelFormat::Rgba8, page.pixels, 0};
+  const auto skew = ocr::page_skew(view);
+  if (!skew) return std::nullopt;
+  RgbaImage turned{page.width, page.height, ocr::rotate_rgba(view, *skew, ocr::paper_colour(view))};
+  auto png = encode_png(turned);
+  if (!png) return std::nullopt;
+  return Straightened{std::move(turned), std::make_shared<const std::vector<std::uint8_t>>(std::move(*png))};
+}
+
 }  // namespace
 
 std::expected<Captured, std::string> make_page(os_actions::printing::ScannedImage scanned, const ScanRequest& request) {
@@ -69,6 +89,12 @@ std::expected<Captured, std::string> make_page(os_actions::printing::ScannedImag
     if (image->width == 0 || image->height == 0 ||
         image->pixels.size() != std::size_t{image->width} * image->height * 4) {
       return std::unexpected(std::string("the scanned image's pixels did not match its size"));
+    }
+    if (request.straighten) {
+      if (auto level = straightened(*image)) {
+        *image = std::move(level->image);
+        encoded = std::move(level->encoded);
+      }
     }
     Captured c;
     c.page.language = request.language_name;

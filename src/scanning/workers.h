@@ -24,8 +24,11 @@ inline constexpr std::string_view kNotEnoughMemory = "not enough memory to hold 
 // A page made from what the scanner handed over, and its whole pixels (RGBA,
 // page.width × page.height), which the page itself does not keep. The page
 // keeps the delivered bytes unchanged; pixels the service handed with them
-// are used as they are, without decoding. Its picture is made, its blankness
-// judged; its text is not read here.
+// are used as they are, without decoding. When the request asks for it, a
+// page scanned askew is first turned level by the skew the recogniser
+// measures (its corners in its paper's colour) and keeps a PNG of that
+// instead. Its picture is made, its blankness judged; its text is not read
+// here.
 struct Captured {
   ScanPage page;
   SharedBytes whole;

@@ -245,6 +245,7 @@ void dispatch(Pagora& app, Event event) {
                  },
                  [&](ev::RefreshFinished& e) { refresh_finished(app, std::move(e)); },
                  [&](ev::SaveFinished& e) { save_finished(app, std::move(e)); },
+                 [&](ev::SaveProgress& e) { late_scan(app, scanning::save_progress(app.scan, std::move(e))); },
                  [&](ev::ScanAllPages) {
                    auto cx = scan_context(app);
                    user_scan(app, scanning::scan_all_pages(app.scan, cx));

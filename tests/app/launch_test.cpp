@@ -3,6 +3,7 @@
 
 #include "app/launch_record.h"
 #include "fixtures/fixtures.h"
+#include "ocr/prepare.h"
 #include "support/fakes.h"
 
 namespace pagora::testing {
@@ -12,11 +13,11 @@ TEST(Launch, RecordCarriesTheIdTheFixtureNamesAndAlwaysYes) {
   Rig rig;
   auto record = app::make_launch_record([&rig] { return rig.collaborators(); });
   EXPECT_EQ(record.app_id, "org.vimo.pagora");
-  EXPECT_EQ(
-      record.fixture_names,
-      (std::vector<std::string>{"active", "attention", "empty", "narrow", "queue", "device", "discovery", "print",
-                                "print-narrow", "scan", "scan-result", "scan-result-narrow", "history", "diagnostics",
-                                "service-error", "service-error-narrow", "discovery-narrow", "discovery-address"}));
+  EXPECT_EQ(record.fixture_names,
+            (std::vector<std::string>{"active", "attention", "empty", "narrow", "queue", "device", "discovery", "print",
+                                      "print-narrow", "scan", "scan-result", "scan-result-narrow", "history",
+                                      "diagnostics", "service-error", "service-error-narrow", "discovery-narrow",
+                                      "discovery-address", "scan-straightened"}));
   EXPECT_TRUE(record.may_close());
   EXPECT_EQ(record.persist_opener, &vimo_ui::persist::open);
   EXPECT_TRUE(record.mime_types.empty() && record.url_schemes.empty() && record.keywords.empty() &&
@@ -50,6 +51,7 @@ TEST(Launch, FixtureParserAndWindowSizes) {
       {"service-error-narrow", 12, 520, 820},
       {"discovery-narrow", 6, 520, 820},
       {"discovery-address", 13, 1280, 800},
+      {"scan-straightened", 14, 1280, 800},
       {"Print", 0, 1280, 800},
       {"print ", 0, 1280, 800},
       {"", 0, 1280, 800},
@@ -74,7 +76,7 @@ TEST(Launch, PreviewRootsShowTheirScreenWithoutTouchingTheService) {
       {"active", "dashboard"},        {"empty", "first-run"},     {"queue", "queue"},
       {"device", "printer"},          {"discovery", "discovery"}, {"print", "print"},
       {"scan-result-narrow", "scan"}, {"history", "history"},     {"diagnostics", "device-help"},
-      {"service-error", "dashboard"}, {"narrow", "dashboard"}};
+      {"service-error", "dashboard"}, {"narrow", "dashboard"},    {"scan-straightened", "scan"}};
   for (const auto& [name, screen] : expected) {
     auto result = record.preview(vimo_ui::launch::LaunchContext{name});
     ASSERT_TRUE(result.root) << name;
@@ -99,9 +101,9 @@ TEST(Fixtures, TheScanFixturesShowBothModesOfTheScanScreen) {
     EXPECT_TRUE(has_text(*capture, t)) << t;
   }
   const auto groups = vimo_ui::testing::find_all<vimo_ui::ToggleGroup>(*capture);
-  ASSERT_EQ(groups.size(), 5u);
+  ASSERT_EQ(groups.size(), 6u);
   EXPECT_EQ(groups[0]->cell->get(), 1u);
-  EXPECT_EQ(groups[1]->cell->get() + groups[2]->cell->get() + groups[3]->cell->get() + groups[4]->cell->get(), 0u);
+  for (std::size_t i = 1; i < groups.size(); ++i) EXPECT_EQ(groups[i]->cell->get(), 0u) << i;
 
   const auto review = fixtures::fixture_screen(9);
   for (const char* t :
@@ -115,6 +117,23 @@ TEST(Fixtures, TheScanFixturesShowBothModesOfTheScanScreen) {
   EXPECT_EQ(editors[0]->height, 440u);
   EXPECT_EQ(editors[0]->rgba->size(), 320u * 440u * 4u);
   EXPECT_EQ(editors[0]->cell->get(), vimo_ui::CropSelection{});
+}
+
+// The page a capture straightened: level now, its uncovered corners the paper's cream.
+TEST(Fixtures, TheStraightenedPageIsLevelAndItsCornersArePaper) {
+  const auto review = fixtures::fixture_screen(fixtures::fixture_state("scan-straightened"));
+  const auto editors = vimo_ui::testing::find_all<vimo_ui::ImageCropEditor>(*review);
+  ASSERT_EQ(editors.size(), 1u);
+  const auto& e = *editors[0];
+  ASSERT_EQ(e.rgba->size(), std::size_t{e.width} * e.height * 4);
+  EXPECT_EQ(ocr::page_skew({e.width, e.height, ocr::PixelFormat::Rgba8, *e.rgba, 0}), std::nullopt);
+  const auto askew = fixtures::sample_straightened_page();
+  EXPECT_NE(askew.encoded, nullptr);
+  for (const std::size_t at : {std::size_t{0}, std::size_t{e.width} * e.height - 1}) {
+    EXPECT_EQ((std::array{(*e.rgba)[4 * at], (*e.rgba)[4 * at + 1], (*e.rgba)[4 * at + 2]}),
+              (std::array<std::uint8_t, 3>{247, 240, 222}))
+        << at;
+  }
 }
 
 TEST(Launch, LiveConstructorStartsTheFirstRefresh) {

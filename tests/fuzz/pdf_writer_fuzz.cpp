@@ -8,11 +8,15 @@
 // RGBA instead of RGB, bit 1: a pixel buffer one byte short), width and
 // height (1 + b % 48 each), a text (length byte, then the bytes), and the
 // words (count b % 16; each a text as above, left, top, width and height as
-// raw 8-byte doubles and a line byte).
+// raw 8-byte doubles and a line byte); then an output byte (bit 0: Compact;
+// bits 1 up: a factor of each page's resolution byte, one per page), and the
+// piece at which a second, refusing sink gives up.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,8 +112,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (word_count > 0) page.words = std::move(words);
   }
+  // Then the output and the pages' resolution, and where a sink gives up.
+  const std::uint8_t output = in.byte();
   pdf::WriterOptions options;
   options.max_threads = 1;
-  check_file(pdf::write_searchable_pdf(pages, options));
+  options.output = output & 1 ? pdf::Output::Compact : pdf::Output::Lossless;
+  for (auto& page : pages) page.resolution_dpi = static_cast<std::uint16_t>(in.byte() * (output >> 1));
+  const auto whole = pdf::write_searchable_pdf(pages, options);
+  check_file(whole);
+
+  // Streamed, the same bytes; a sink that refuses stops the writing there.
+  std::vector<std::uint8_t> streamed;
+  const std::size_t refuse_at = in.byte();
+  std::size_t pieces = 0;
+  require(pdf::write_searchable_pdf(pages, options, [&](std::span<const std::uint8_t> piece) {
+    streamed.insert(streamed.end(), piece.begin(), piece.end());
+    return true;
+  }));
+  require(streamed == whole);
+  std::vector<std::uint8_t> cut;
+  const bool finished = pdf::write_searchable_pdf(pages, options, [&](std::span<const std::uint8_t> piece) {
+    if (pieces++ == refuse_at) return false;
+    cut.insert(cut.end(), piece.begin(), piece.end());
+    return true;
+  });
+  require(finished == (pieces <= refuse_at));
+  require(std::equal(cut.begin(), cut.end(), whole.begin()) && cut.size() <= whole.size());
   return 0;
 }

@@ -101,24 +101,42 @@ TEST(PageWords, BoxesReadOnTheDeskewedCopyLandOnTheInkOfTheScan) {
     const words::PageWords placed = ocr::page_words(result);
     ASSERT_EQ(placed.size(), blocks.size());
 
-    const double slope = std::fabs(std::tan(degrees * 0.017453292519943295));
-    const double third_line_middle = (placed[2].left + placed[4].left + placed[4].width) / 2;
     for (std::size_t k = 0; k < placed.size(); ++k) {
       const words::PageWord& p = placed[k];
       EXPECT_EQ(p.width, blocks[k].width);
       EXPECT_EQ(p.height, blocks[k].height);
+      // Each word on its own ink, its line's turn with it.
       const double cx = p.left + p.width / 2, cy = p.top + p.height / 2;
       const Centroid ink = ink_middle(scan, p.left - 5, p.top - 40, p.left + p.width + 5, p.top + p.height + 40);
       EXPECT_NEAR(cx, ink.x, 1.0) << "block " << k;
-      // A line moves as one: its words stray from their ink by the line's slope
-      // times their distance from the line's middle.
-      const double line_middle = blocks[k].line == 2 ? third_line_middle : cx;
-      EXPECT_NEAR(cy, ink.y, 1.0 + slope * std::fabs(cx - line_middle)) << "block " << k;
+      EXPECT_NEAR(cy, ink.y, 1.0) << "block " << k;
+      EXPECT_EQ(p.line_angle, -degrees);
     }
-    // The words of the third line keep their level tops: 4 pixels apart.
-    EXPECT_DOUBLE_EQ(placed[2].top, placed[3].top);
-    EXPECT_NEAR(placed[4].top - placed[3].top, 4.0, 1e-9);
+    // Turned level again, the words of the third line have their level
+    // tops: 4 pixels apart.
+    const double a = -degrees * 0.017453292519943295;
+    const auto level_top = [&](const words::PageWord& p) {
+      const double cx = p.left + p.width / 2, cy = p.top + p.height / 2;
+      return cy * std::cos(a) - cx * std::sin(a) - p.height / 2;
+    };
+    EXPECT_NEAR(level_top(placed[2]), level_top(placed[3]), 1e-6);
+    EXPECT_NEAR(level_top(placed[4]) - level_top(placed[3]), 4.0, 1e-6);
   }
+}
+
+// Beyond 10° the turn is no skew to follow: each line is moved as one by the
+// turn of its middle and laid level.
+TEST(PageWords, ATurnBeyondTenDegreesLaysEachLineLevel) {
+  OcrResult result;
+  result.words = {word("left", 1, 1, 100, 500, 100, 30), word("right", 1, 1, 700, 500, 100, 30)};
+  result.deskew = ocr::Deskew{12.0, 900, 1200};
+  const words::PageWords placed = ocr::page_words(result);
+  ASSERT_EQ(placed.size(), 2u);
+  EXPECT_EQ(placed[0].top, placed[1].top);
+  EXPECT_EQ(placed[0].line_angle, 0.0);
+  EXPECT_EQ(placed[1].line_angle, 0.0);
+  // Across, each still follows its own middle.
+  EXPECT_NEAR(placed[1].left - placed[0].left, 600 * std::cos(12 * 0.017453292519943295), 1e-6);
 }
 
 TEST(PageWords, TurnedBackBoxesStayOnThePage) {

@@ -240,3 +240,102 @@ TEST(Resize, TriangleFilterAveragesAndKeepsFlatAreas) {
 }
 
 }  // namespace
+
+// ---- Straightening a page for keeps ----
+
+// `grey` as RGBA, each grey level tinted: red a little above, blue below.
+std::vector<std::uint8_t> tinted_rgba(const GrayImage& grey) {
+  std::vector<std::uint8_t> rgba;
+  for (const std::uint8_t v : grey.pixels) {
+    rgba.insert(rgba.end(), {static_cast<std::uint8_t>(std::min(255, v + 10)), v,
+                             static_cast<std::uint8_t>(std::max(0, v - 30)), 255});
+  }
+  return rgba;
+}
+
+ImageView rgba_view(const std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t h) {
+  return {w, h, PixelFormat::Rgba8, rgba, 0};
+}
+
+TEST(Straighten, TheSkewIsTheOneTheRecogniserUndoesAndNoneForALevelOrBlankPage) {
+  const GrayImage turned = text_page(1000, 1400, 2.5);
+  const auto rgba = tinted_rgba(turned);
+  const auto skew = ocr::page_skew(rgba_view(rgba, 1000, 1400));
+  ASSERT_TRUE(skew.has_value());
+  EXPECT_EQ(*skew, ocr::estimate_skew(ocr::gray_with_contrast(rgba_view(rgba, 1000, 1400))));
+  const auto level = tinted_rgba(text_page(1000, 1400, 0.0));
+  EXPECT_EQ(ocr::page_skew(rgba_view(level, 1000, 1400)), std::nullopt);
+  const std::vector<std::uint8_t> blank(1000 * 1400 * 4, 255);
+  EXPECT_EQ(ocr::page_skew(rgba_view(blank, 1000, 1400)), std::nullopt);
+  // A buffer short of its size is never read.
+  EXPECT_EQ(ocr::page_skew(rgba_view(std::vector<std::uint8_t>(10), 1000, 1400)), std::nullopt);
+}
+
+TEST(Straighten, EachChannelTurnsAsTheGreyPageDoesAndTheCornersTakeThePaper) {
+  const GrayImage page = text_page(600, 800, 3.0);
+  const auto rgba = tinted_rgba(page);
+  const std::array<std::uint8_t, 3> paper = {250, 236, 210};
+  const auto turned = ocr::rotate_rgba(rgba_view(rgba, 600, 800), 3.0, paper);
+  ASSERT_EQ(turned.size(), rgba.size());
+  // The green channel is the grey page itself: it turns exactly as rotate_gray does.
+  GrayImage green = page;
+  const GrayImage expected = ocr::rotate_gray(page, 3.0);
+  for (std::size_t i = 0; i < green.pixels.size(); ++i) green.pixels[i] = turned[4 * i + 1];
+  for (std::size_t i = 0; i < green.pixels.size(); ++i) {
+    // Outside the page rotate_gray gives white, this the paper's green.
+    const bool corner = turned[4 * i] == paper[0] && turned[4 * i + 1] == paper[1] && turned[4 * i + 2] == paper[2];
+    if (!corner) {
+      ASSERT_EQ(green.pixels[i], expected.pixels[i]) << i;
+    }
+  }
+  // The top left and bottom right corners were outside the page before the turn.
+  for (const std::size_t at : {std::size_t{0}, std::size_t{600 * 800 - 1}}) {
+    EXPECT_EQ(turned[4 * at], 250);
+    EXPECT_EQ(turned[4 * at + 1], 236);
+    EXPECT_EQ(turned[4 * at + 2], 210);
+    EXPECT_EQ(turned[4 * at + 3], 255);
+  }
+  EXPECT_EQ(ocr::rotate_rgba(rgba_view(rgba, 600, 800), 0.0, paper), rgba);
+}
+
+TEST(Straighten, ABlackAndWhitePageStaysBlackAndWhite) {
+  GrayImage page = text_page(400, 500, 2.0, 255, 0);
+  for (auto& v : page.pixels) v = v < 128 ? 0 : 255;
+  std::vector<std::uint8_t> rgba;
+  for (const std::uint8_t v : page.pixels) rgba.insert(rgba.end(), {v, v, v, 255});
+  const auto turned = ocr::rotate_rgba(rgba_view(rgba, 400, 500), 2.0, {255, 255, 255});
+  std::size_t black = 0;
+  for (std::size_t i = 0; i < turned.size(); i += 4) {
+    ASSERT_TRUE(turned[i] == 0 || turned[i] == 255) << i;
+    ASSERT_EQ(turned[i + 1], turned[i]);
+    ASSERT_EQ(turned[i + 2], turned[i]);
+    black += turned[i] == 0;
+  }
+  EXPECT_GT(black, 1000u);
+}
+
+TEST(Straighten, ThePaperIsWhatCoversMostOfThePage) {
+  const struct {
+    const char* name;
+    std::array<std::uint8_t, 3> paper, ink;
+    double ink_share;
+  } cases[] = {
+      {"cream paper, black text", {247, 238, 214}, {20, 20, 30}, 0.1},
+      {"white paper, much ink", {255, 255, 255}, {0, 0, 0}, 0.35},
+      {"blue paper, white text", {40, 60, 200}, {250, 250, 250}, 0.1},
+      {"one colour throughout", {120, 90, 60}, {120, 90, 60}, 0.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> rgba;
+    std::mt19937 random{7};
+    std::uniform_real_distribution<double> share(0, 1);
+    for (int i = 0; i < 300 * 200; ++i) {
+      const auto& colour = share(random) < c.ink_share ? c.ink : c.paper;
+      rgba.insert(rgba.end(), {colour[0], colour[1], colour[2], 255});
+    }
+    const auto paper = ocr::paper_colour(rgba_view(rgba, 300, 200));
+    EXPECT_EQ(paper, c.paper);
+  }
+  EXPECT_EQ(ocr::paper_colour(ImageView{}), (std::array<std::uint8_t, 3>{255, 255, 255}));
+}

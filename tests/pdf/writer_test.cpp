@@ -4,6 +4,7 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -387,6 +388,72 @@ TEST(WriterWords, TheTextLayerFormat) {
             "ET\n");
 }
 
+// Ten words of 40 × 20 pixels, 45 apart, along a line turned by `degrees`
+// (clockwise as seen) about the page's top left corner, as the recogniser's
+// boxes come back on a page scanned askew: each centred on its word.
+std::vector<words::PageWord> turned_line(double degrees, double level_y, std::uint32_t line) {
+  const double a = degrees * 0.017453292519943295;
+  std::vector<words::PageWord> list;
+  for (int k = 0; k < 10; ++k) {
+    const double x = 60 + 45 * k, cx = x * std::cos(a) - level_y * std::sin(a),
+                 cy = x * std::sin(a) + level_y * std::cos(a);
+    list.push_back({"w" + std::to_string(k), cx - 20, cy - 10, 40, 20, line, degrees});
+  }
+  return list;
+}
+
+// The vertical middle of each word's run, in page pixels, and its true one.
+std::vector<std::pair<double, double>> placed_and_true(const std::vector<words::PageWord>& list) {
+  PdfPage page = page_with_words(list);
+  std::vector<std::pair<double, double>> out;
+  std::size_t k = 0;
+  for (const auto& r : testing::text_runs(content_of_first_page(write({page})))) {
+    if (r.text == " ") continue;
+    out.emplace_back(824 - (r.top() + r.bottom()) / 2, list[k].top + 10);
+    EXPECT_NEAR(r.left(), 18 + list[k].left, 0.005) << r.text;  // across, always its own place
+    EXPECT_NEAR(r.top() - r.bottom(), 20, 0.005) << r.text;
+    ++k;
+  }
+  EXPECT_EQ(k, list.size());
+  return out;
+}
+
+// A turned line's words follow its slope within a band of 0.48 of its font
+// size (20 / 0.925 pixels here) about its middle, so that readers keep them
+// one line; the band narrows near another line.
+TEST(WriterWords, ATurnedLineFollowsItsSlopeWithinTheBandReadersKeepAsOneLine) {
+  const double band = 0.48 * 20 / 0.925;
+  // 1°: the 405 pixels of the line fall 7.1, inside the band (10.4): every word exact.
+  for (const auto& [placed, truth] : placed_and_true(turned_line(1.0, 300, 0))) EXPECT_NEAR(placed, truth, 0.005);
+  for (const double degrees : {4.0, -4.0}) {
+    SCOPED_TRACE(degrees);
+    const auto words = placed_and_true(turned_line(degrees, 300, 0));
+    const double middle = (words.front().second + words.back().second) / 2;
+    double lowest = 1e9, highest = -1e9;
+    for (const auto& [placed, truth] : words) {
+      lowest = std::min(lowest, placed);
+      highest = std::max(highest, placed);
+      // Exact inside the band, held at its edge outside it.
+      EXPECT_NEAR(placed, std::clamp(truth, middle - band / 2, middle + band / 2), 0.005);
+    }
+    EXPECT_NEAR(highest - lowest, band, 0.01);
+  }
+  // A second line 18 pixels below: the band keeps 0.55 font sizes clear of it.
+  auto two_lines = turned_line(4.0, 300, 0);
+  for (auto& w : turned_line(4.0, 318, 1)) two_lines.push_back(w);
+  const auto words = placed_and_true(two_lines);
+  const double narrowed = 18 - 0.55 * 20 / 0.925;
+  EXPECT_NEAR(words[0].first - words[9].first, -narrowed, 0.01);
+  // A turn that is no skew (beyond 10°, or not a number) leaves the boxes as
+  // they are, on one level line: exactly the layer of a level page.
+  auto level = turned_line(0.0, 300, 0);
+  const std::string expected = content_of_first_page(write({page_with_words(level)}));
+  for (const double foreign : {12.0, -30.0, std::numeric_limits<double>::quiet_NaN()}) {
+    for (auto& w : level) w.line_angle = foreign;
+    EXPECT_EQ(content_of_first_page(write({page_with_words(level)})), expected) << foreign;
+  }
+}
+
 TEST(WriterWords, WordsOutsideThePageAreCutOrLeftOut) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const PdfPage page = page_with_words({
@@ -413,7 +480,11 @@ TEST(WriterWords, LineBreaksInsideAWordBecomeSpacesAndTouchingWordsStillGetASpac
   ASSERT_EQ(runs.size(), 3u);
   EXPECT_EQ(runs[0].text, "one two");
   EXPECT_EQ(runs[1].text, " ");
-  EXPECT_EQ(runs[1].width(), 0);  // the boxes overlap: a space of no width still breaks the words
+  // The boxes overlap: the first word ends early, leaving the least gap a
+  // reader takes for a space, 0.1 of the font size.
+  EXPECT_NEAR(runs[1].width(), 0.1 * runs[1].size, 0.005);
+  EXPECT_NEAR(runs[1].right(), runs[2].left(), 0.005);
+  EXPECT_NEAR(runs[0].left(), 28, 0.005);
   EXPECT_EQ(runs[2].text, "next");
   EXPECT_NEAR(runs[2].left(), 83, 0.005);
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <unordered_set>
 
+#include "../pdf/poppler_tools.h"
 #include "fixtures/fixtures.h"
 #include "pages.h"
 #include "scanning/image.h"
@@ -641,6 +642,102 @@ TEST_F(SaveFlow, TheDocumentGetsPdfAndItsNameInTheNotice) {
   send(msg::SaveScannedDocument{});
   pick(dir / "old.pdf");
   EXPECT_EQ(read(dir / "old.pdf"), pdf);  // the longer old file left no tail
+}
+
+// The save offers how to store the document, Lossless first; the answer is
+// what is written, and the choice is offered again until it is changed.
+TEST_F(SaveFlow, TheOutputChoiceIsOfferedWrittenAndRememberedWhileRunning) {
+  add_tagged(1);
+  const auto offered = [&] {
+    const auto& choices = rig.portal->requests.back().choices;
+    return choices.size() == 1 ? choices[0].selected : std::string("none");
+  };
+  const auto save_as = [&](const std::string& name, std::vector<std::pair<std::string, std::string>> choices) {
+    send(msg::SaveScannedDocument{});
+    rig.portal->answer({vimo_ui::PickAnswer::Picked{(dir / name).string(), std::move(choices)}});
+    settle();
+    EXPECT_TRUE(rig.workers->run(service::kSaveWorker));
+    settle();
+    const auto pdf = read(dir / (name + ".pdf"));
+    return std::string(pdf.begin(), pdf.end());
+  };
+  // An A4 page with margins for Lossless; the scan's own size for Compact.
+  const auto a4 = [](const std::string& pdf) { return pdf.find("/MediaBox [0 0 595") != std::string::npos; };
+
+  const std::string first = save_as("first", {});
+  ASSERT_EQ(rig.portal->requests.size(), 1u);
+  const auto& choice = rig.portal->requests[0].choices.at(0);
+  EXPECT_EQ(choice.id, "output");
+  EXPECT_EQ(choice.options, (std::vector<std::pair<std::string, std::string>>{{"lossless", "Lossless (larger file)"},
+                                                                              {"compact", "Compact (smaller file)"}}));
+  EXPECT_EQ(choice.patterns, std::vector<std::string>{"*.pdf"});
+  EXPECT_EQ(offered(), "lossless");
+  EXPECT_TRUE(a4(first));
+
+  const std::string compact = save_as("compact", {{"output", "compact"}});
+  EXPECT_EQ(offered(), "lossless");
+  EXPECT_FALSE(a4(compact));
+  EXPECT_EQ(app->notice, (Notice{"Scanned document saved", "Saved compact.pdf.", true}));
+  // Offered again, and kept when the picker answers no choice.
+  const std::string again = save_as("again", {});
+  EXPECT_EQ(offered(), "compact");
+  EXPECT_FALSE(a4(again));
+  const std::string lossless = save_as("lossless", {{"output", "lossless"}, {"other", "x"}});
+  EXPECT_EQ(offered(), "compact");
+  EXPECT_EQ(lossless, first);
+  save_as("last", {{"output", "unknown"}});
+  EXPECT_EQ(offered(), "lossless");
+  send(msg::SaveScannedDocument{});
+  EXPECT_EQ(offered(), "lossless");
+}
+
+// Pages edited since their text was read are read again by the save, which
+// says so while it does; a page that cannot be read is saved without text,
+// and the notice names it.
+TEST_F(SaveFlow, TheSaveReadsOutOfDatePagesAgainAndNamesThoseItCouldNot) {
+  add_tagged(4);
+  for (const std::size_t i : {1u, 2u, 3u}) {
+    app->scan.pages[i].text.reset();
+    app->scan.pages[i].text_stale = true;
+  }
+  rig.recognizer->next_answers = {words({"again"}), std::unexpected(ocr::OcrError::image_too_large()),
+                                  std::unexpected(ocr::OcrError::invalid_language())};
+  send(msg::SaveScannedDocument{});
+  rig.portal->answer({vimo_ui::PickAnswer::Picked{(dir / "Stack").string()}});
+  settle();
+  ASSERT_TRUE(rig.workers->run(service::kSaveWorker));
+  // The worker's messages one at a time, as the window would take them.
+  ASSERT_TRUE(app->update(cx));
+  ASSERT_TRUE(app->scan.saving);
+  EXPECT_EQ(app->scan.saving->status, "Recognizing page 2 of 4…");
+  EXPECT_TRUE(shows("Recognizing page 2 of 4…"));
+  ASSERT_TRUE(app->update(cx));
+  EXPECT_TRUE(shows("Recognizing page 3 of 4…"));
+  ASSERT_TRUE(app->update(cx));
+  EXPECT_TRUE(shows("Recognizing page 4 of 4…"));
+  ASSERT_TRUE(app->update(cx));
+  EXPECT_FALSE(shows("Recognizing page 4 of 4…"));  // reading done, the file is being written
+  settle();
+  EXPECT_EQ(app->notice, (Notice{"Scanned document saved", "Saved; pages 3 and 4 have no searchable text.", true}));
+  EXPECT_EQ(rig.recognizer->languages().size(), 3u);
+  EXPECT_FALSE(app->scan.unsaved());
+
+  const std::string saved = (dir / "Stack.pdf").string();
+  EXPECT_NE(pdf::testing::extracted_text(saved, 1).find("page 0"), std::string::npos);
+  EXPECT_NE(pdf::testing::extracted_text(saved, 2).find("again"), std::string::npos);
+  for (const int page : {3, 4}) {
+    EXPECT_EQ(pdf::testing::extracted_text(saved, page).find_first_not_of(" \n\f"), std::string::npos) << page;
+  }
+
+  // Every page up to date: nothing is read, nothing more is said.
+  for (std::size_t i = 1; i < 4; ++i) {
+    app->scan.pages[i].text = "fine";
+    app->scan.pages[i].text_stale = false;
+  }
+  send(msg::SaveScannedDocument{});
+  pick(dir / "Again");
+  EXPECT_EQ(app->notice, (Notice{"Scanned document saved", "Saved Again.pdf.", true}));
+  EXPECT_EQ(rig.recognizer->languages().size(), 3u);
 }
 
 // "Save document", a file picked, then "Scan another page" while the PDF is

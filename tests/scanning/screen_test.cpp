@@ -129,19 +129,20 @@ TEST(CaptureMode, ReadsTopToBottomAndBindsThePageSettings) {
   EXPECT_TRUE(has_text(*screen, "Scan a document"));
   EXPECT_TRUE(has_text(*screen, "2 pages captured — new scans will be added"));
   const auto groups = find_all<ToggleGroup>(*screen);
-  ASSERT_EQ(groups.size(), 5u);
+  ASSERT_EQ(groups.size(), 6u);
   const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
       {"pagora.scan.resolution", {"150 dpi", "300 dpi", "600 dpi"}},
       {"pagora.scan.color", {"Color", "Grayscale", "Text"}},
       {"pagora.scan.source", {"Flatbed", "Feeder", "Two-sided"}},
       {"pagora.scan.language", {"English", "Deutsch", "Français", "Español"}},
-      {"pagora.scan.blank-pages", {"Keep blank pages", "Skip blank pages"}}};
+      {"pagora.scan.blank-pages", {"Keep blank pages", "Skip blank pages"}},
+      {"pagora.scan.straighten", {"Keep as scanned", "Straighten pages"}}};
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(groups[i]->control_id, expected[i].first);
     EXPECT_EQ(groups[i]->labels, expected[i].second);
     EXPECT_EQ(groups[i]->cell, s.session.settings[static_cast<scanning::Setting>(i)]);
   }
-  for (const char* heading : {"Quality", "Appearance", "Paper source", "Text language", "Blank pages"}) {
+  for (const char* heading : {"Quality", "Appearance", "Paper source", "Text language", "Blank pages", "Page angle"}) {
     EXPECT_TRUE(has_text(*screen, heading)) << heading;
   }
   EXPECT_EQ(

@@ -12,7 +12,10 @@
 #include <fstream>
 #include <limits>
 
+#include "ocr/page_fixtures.h"
+#include "ocr/prepare.h"
 #include "pages.h"
+#include "scanning/image.h"
 #include "scanning/notices.h"
 #include "scanning/page_edit.h"
 #include "scanning/settings.h"
@@ -56,6 +59,10 @@ TEST(Choices, EachIndexAndTheFallbackOfEveryTable) {
                             {"Deutsch", "eng"},
                             {"", "eng"}}) {
     EXPECT_EQ(scanning::language_code(name), code) << name;
+  }
+  // Straightening is off unless its second choice is made.
+  for (const auto& [index, on] : {std::pair{0u, false}, {1u, true}, {2u, false}, {99u, false}}) {
+    EXPECT_EQ(scanning::scan_request("s", {0, 0, 0, 0, 0, index}).straighten, on) << index;
   }
 }
 
@@ -313,6 +320,43 @@ TEST_F(Capture, APageBeyondTheRecognisersLimitsIsStillAdded) {
   EXPECT_FALSE(done.result->text);
 }
 
+// A grey page as a PNG file made by Qt.
+std::vector<std::uint8_t> grey_png(const ocr::GrayImage& page) {
+  QImage image(page.pixels.data(), static_cast<int>(page.width), static_cast<int>(page.height),
+               static_cast<int>(page.width), QImage::Format_Grayscale8);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.convertToFormat(QImage::Format_RGB888).save(&buffer, "PNG");
+  return {bytes.begin(), bytes.end()};
+}
+
+TEST_F(Capture, AnAskewPageIsStraightenedWhenAskedAndKeptAsScannedOtherwise) {
+  const auto askew = grey_png(ocr_test::text_page(1000, 1400, 2.5));
+  const auto level = grey_png(ocr_test::text_page(1000, 1400, 0.0));
+  request.straighten = true;
+  const auto done = capture(askew);
+  ASSERT_TRUE(done.result) << done.result.error();
+  const ScanPage& page = *done.result;
+  EXPECT_NE(*page.encoded, askew);
+  const auto pixels = scanning::page_pixels(page);
+  ASSERT_TRUE(pixels) << pixels.error();
+  const ocr::ImageView view{1000, 1400, ocr::PixelFormat::Rgba8, pixels->pixels, 0};
+  // Level now: the recogniser finds nothing to turn, and its boxes need no mapping.
+  EXPECT_EQ(ocr::page_skew(view), std::nullopt);
+  // The corners the turn uncovered are the paper's grey, not white or black.
+  for (const std::size_t at : {std::size_t{0}, std::size_t{999}, std::size_t{1000 * 1400 - 1}}) {
+    EXPECT_EQ(pixels->pixels[4 * at], 235) << at;
+    EXPECT_EQ(pixels->pixels[4 * at + 2], 235) << at;
+  }
+  EXPECT_EQ(recognizer.sizes(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1000, 1400}}));
+
+  // A level page has nothing to straighten; and unasked, an askew page is kept as it came.
+  EXPECT_EQ(*capture(level).result->encoded, level);
+  request.straighten = false;
+  EXPECT_EQ(*capture(askew).result->encoded, askew);
+}
+
 // ---- Recognition ----
 
 TEST(Recognition, ReadsThePageInItsLanguageAndCarriesItsIdentity) {
@@ -459,6 +503,26 @@ TEST(SaveNotices, EveryReasonHasWordsTheUserCanActOn) {
     EXPECT_EQ(scanning::notices::save_outcome(texts, failed), (Notice{"Could not save scanned page", body, false}));
   }
   EXPECT_EQ(scanning::notices::save_outcome(texts, {}), (Notice{"Scanned page saved", "Saved a.png.", true}));
+}
+
+TEST(SaveNotices, ASavedDocumentNamesItsPagesWithoutText) {
+  const auto texts = scanning::notices::save_document("a.pdf");
+  const std::vector<std::pair<std::vector<std::size_t>, std::string>> table = {
+      {{}, "Saved a.pdf."},
+      {{2}, "Saved; page 3 has no searchable text."},
+      {{2, 4}, "Saved; pages 3 and 5 have no searchable text."},
+      {{0, 1, 9}, "Saved; pages 1, 2 and 10 have no searchable text."},
+  };
+  for (const auto& [pages, body] : table) {
+    EXPECT_EQ(scanning::notices::document_saved(texts, {}, pages), (Notice{"Scanned document saved", body, true}));
+  }
+  // A failed save says why it failed, whatever the pages.
+  const std::expected<void, posix_file::SaveError> failed =
+      std::unexpected(posix_file::SaveError{posix_file::SaveReason::DiskFull, {}, posix_file::SaveStep::Write});
+  EXPECT_EQ(scanning::notices::document_saved(texts, failed, std::vector<std::size_t>{2}),
+            (Notice{"Could not save scanned document", "The disk is full. Free some space or choose another location.",
+                    false}));
+  EXPECT_EQ(scanning::notices::recognizing_page(2, 7), "Recognizing page 3 of 7…");
 }
 
 }  // namespace

@@ -2,14 +2,15 @@
 // 300 words delivered by a scanner backend of the tests' own, recognised by
 // the real engine in the capture worker, and saved through the save picker
 // answered by a fake portal. Its text layer is measured against the page's
-// own words; once the page is turned, its text is stale and the saved page
-// has none.
+// own words; once the page is edited its text is out of date, and the save
+// reads it again.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -67,7 +68,7 @@ class ArticleScanner : public ::testing::Environment {
 
 [[maybe_unused]] const auto* registered = ::testing::AddGlobalTestEnvironment(new ArticleScanner);
 
-TEST_F(LiveScanning, TheSavedPageHoldsItsWordsWhereTheyStandUntilItIsTurned) {
+TEST_F(LiveScanning, TheSavedPageHoldsItsWordsWhereTheyStandEvenAfterAnEdit) {
   ASSERT_TRUE(until([&] { return app->snapshot.has_value(); }));
   send(msg::ShowScan{});
   send(msg::SelectScanner{"pagora:fake"});
@@ -94,17 +95,35 @@ TEST_F(LiveScanning, TheSavedPageHoldsItsWordsWhereTheyStandUntilItIsTurned) {
   EXPECT_EQ(m.placed, m.compared);
   EXPECT_GE(m.compared * 100, m.recognised * 99) << "pdftotext -bbox found too few of the words";
 
-  send(msg::RotatePage{});
+  // Turned all the way round, the page holds the very pixels it was scanned
+  // with, but its text is out of date: the save reads it again, says so
+  // while it does, and the file is as searchable as before.
+  for (int turn = 0; turn < 4; ++turn) send(msg::RotatePage{});
   ASSERT_FALSE(app->notice) << app->notice->body;
   ASSERT_TRUE(app->scan.pages[0].text_stale);
+  ASSERT_FALSE(app->scan.pages[0].text);
   send(msg::SaveScannedDocument{});
-  ASSERT_TRUE(save(dir.path / "turned", "Scanned document saved"));
+  ASSERT_EQ(portal->answers.size(), 1u);
+  app->notice.reset();
+  portal->answer({vimo_ui::PickAnswer::Picked{(dir.path / "turned").string()}});
+  std::vector<std::string> said;
+  ASSERT_TRUE(until([&] {
+    if (app->scan.saving && (said.empty() || said.back() != app->scan.saving->status)) {
+      said.push_back(app->scan.saving->status);
+    }
+    return app->notice.has_value();
+  }));
+  EXPECT_EQ(*app->notice, (Notice{"Scanned document saved", "Saved turned.pdf.", true}));
+  EXPECT_NE(std::ranges::find(said, "Recognizing page 1 of 1…"), said.end()) << said.size();
+  EXPECT_FALSE(app->scan.saving);
   const std::string turned = (dir.path / "turned.pdf").string();
   const auto turned_check = run("qpdf --check '" + turned + "'");
   EXPECT_EQ(turned_check.status, 0) << turned_check.out;
-  EXPECT_EQ(image_sizes(turned), std::vector<std::string>{fmt::format("{}x{}", a4_height, a4_width)});
-  EXPECT_EQ(split_words(extracted_text(turned, 1)), std::vector<std::string>{});
-  EXPECT_TRUE(found_words(turned, 1).empty());
+  EXPECT_EQ(image_sizes(turned), std::vector<std::string>{fmt::format("{}x{}", a4_width, a4_height)});
+  const Measure again = measure(turned, places_of(*page.words), ours);
+  std::cout << "saved again after four turns: " << again << "\n";
+  EXPECT_GE(again.found_share(), 0.99);
+  EXPECT_EQ(again.glued, 0u);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 // same way as the reference.
 //
 // Set SEARCHABLE_PDF_OVERLAY to a folder to keep pictures of the text layer
-// (drawn red) over the scans, straight.png and turned.png (2.2°).
+// (drawn red) over the scans, straight.png and turned-3.png (3°).
 #include "ocr/ocr.h"
 #include "ocr/page_words.h"
 #include "pdf/writer.h"
@@ -25,6 +25,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -141,72 +143,93 @@ TEST_F(SearchablePdf, OursFindsEveryWordWhereItStandsAtLeastAsWellAsTheEnginesOw
   EXPECT_GE(m.placed_share(), reference.placed_share());
 }
 
-// Measures where a turned page's words are on the scan against where the
-// page was painted: the recogniser read a deskewed copy, so its boxes must
-// have been turned back.
-TEST_F(SearchablePdf, WordsOfATurnedPageLieOverTheirInk) {
-  constexpr double degrees = 2.2;
-  QImage level(a4_width, a4_height, QImage::Format_RGBA8888);
-  level.fill(Qt::white);
-  std::vector<ocr_test::PaintedWord> painted;
-  ocr_test::paint_article(level, false, &painted);
-  const QImage page = ocr_test::turned(level, degrees);
-
-  const auto result = ocr::recognize(view_of(page), "eng");
-  ASSERT_TRUE(result.has_value()) << result.error().message;
-  ASSERT_TRUE(result->deskew.has_value());
-  const std::vector<pdf::PdfPage> pages{pdf_page(page, *result)};
-  const std::string path = save("turned.pdf", pages);
-  expect_qpdf_accepts(path);
-
-  // Text and order as on the straight page.
-  std::vector<std::string> recognised;
-  for (const auto& w : result->words) recognised.push_back(w.text);
-  const auto extracted = split_words(pdf::testing::extracted_text(path, 1));
-  EXPECT_GE(common_subsequence(recognised, extracted).size(), recognised.size() * 99 / 100);
-
-  // Each word's middle against the middle of its painted word, turned with
-  // the page. A line is kept level, so vertically a word may stray by the
-  // slope times its distance from the middle of its line. The engine's
-  // boxes are not exact either (a short word now and then is several
-  // pixels off on a deskewed copy), so a few words may miss; boxes not
-  // turned back would miss by up to 13 points, nearly all of them.
-  std::vector<std::string> painted_texts;
-  for (const auto& p : painted) painted_texts.push_back(p.text.toStdString());
-  const std::vector<FoundWord> found = pdf::testing::found_words(path, 1);
-  std::vector<std::string> found_texts;
-  for (const auto& f : found) found_texts.push_back(f.text);
-  const auto found_of_painted = common_subsequence(painted_texts, found_texts);
-  EXPECT_GE(found_of_painted.size(), painted.size() * 95 / 100);
-  const auto line_middle = [&](std::size_t k) {
-    double left = painted[k].box.left(), right = painted[k].box.right();
-    for (const auto& p : painted) {
-      if (p.box.top() != painted[k].box.top()) continue;
-      left = std::min(left, p.box.left());
-      right = std::max(right, p.box.right());
-    }
-    return (left + right) / 2;
+// Pages turned by up to 5° either way: the recogniser reads a deskewed copy
+// and its boxes are turned back. Each word as pdftotext -bbox finds it is
+// measured against the middle of the word as painted (its advance across,
+// the font's ascent to descent up and down), turned with the page; and the
+// text must read as on a straight page: in order, no word glued to the next,
+// none broken into pieces. The table this prints is the text layer's own.
+TEST_F(SearchablePdf, WordsOfTurnedPagesLieOverTheirInkAndReadInOrder) {
+  struct Row {
+    double degrees;
+    Measure text;
+    std::size_t fragments = 0;
+    std::vector<double> distances;  // points
   };
-  const double slope = std::tan(degrees * 0.017453292519943295);
-  std::size_t close = 0;
-  for (const auto& [p, f] : found_of_painted) {
-    const QPointF middle = ocr_test::turned_point(painted[p].box.center(), degrees, a4_width, a4_height);
-    const double x = ours.x0 + middle.x() * ours.scale;
-    const double y = ours.y0 + middle.y() * ours.scale;
-    const double stray = slope * std::fabs(painted[p].box.center().x() - line_middle(p)) * ours.scale;
-    const double found_x = (found[f].x_min + found[f].x_max) / 2;
-    const double found_y = (found[f].y_min + found[f].y_max) / 2;
-    if (std::fabs(found_x - x) <= tolerance_points && std::fabs(found_y - y) <= tolerance_points + stray) {
-      ++close;
-    } else {
-      std::cout << found[f].text << " at " << found_x << ", " << found_y << " instead of " << x << ", " << y << "\n";
+  std::vector<Row> rows;
+  double pitch = 0;
+  for (const double degrees : {0.0, 1.5, -1.5, 3.0, -3.0, 5.0, -5.0}) {
+    SCOPED_TRACE(testing::Message() << degrees << " degrees");
+    QImage level(a4_width, a4_height, QImage::Format_RGBA8888);
+    level.fill(Qt::white);
+    std::vector<ocr_test::PaintedWord> painted;
+    ocr_test::paint_article(level, false, &painted);
+    const QImage page = ocr_test::turned(level, degrees);
+    for (std::size_t k = 1; k < painted.size() && pitch == 0; ++k)
+      if (painted[k].box.top() > painted[k - 1].box.top())
+        pitch = (painted[k].box.top() - painted[k - 1].box.top()) * ours.scale;
+
+    const auto result = ocr::recognize(view_of(page), "eng");
+    ASSERT_TRUE(result.has_value()) << result.error().message;
+    EXPECT_EQ(result->deskew.has_value(), degrees != 0.0);
+    const std::vector<pdf::PdfPage> pages{pdf_page(page, *result)};
+    const std::string path = save("turned.pdf", pages);
+    expect_qpdf_accepts(path);
+    if (degrees == 3.0) keep_overlay(pages, path, "turned-3.png");
+
+    Row row{degrees, measure(path, places_of(*pages[0].words), ours), 0, {}};
+    std::vector<std::string> recognised;
+    for (const auto& w : result->words) recognised.push_back(w.text);
+    const std::vector<FoundWord> found = pdf::testing::found_words(path, 1);
+    for (const auto& f : found) {
+      if (std::find(recognised.begin(), recognised.end(), f.text) != recognised.end()) continue;
+      // A piece of a recognised word that the reader took for a word.
+      if (std::any_of(recognised.begin(), recognised.end(), [&](const std::string& r) {
+            return r.size() > f.text.size() && r.find(f.text) != std::string::npos;
+          }))
+        ++row.fragments;
+    }
+    std::vector<std::string> painted_texts, found_texts;
+    for (const auto& p : painted) painted_texts.push_back(p.text.toStdString());
+    for (const auto& f : found) found_texts.push_back(f.text);
+    const auto pairs = common_subsequence(painted_texts, found_texts);
+    EXPECT_GE(pairs.size(), painted.size() * 95 / 100);
+    for (const auto& [p, f] : pairs) {
+      const QPointF middle = ocr_test::turned_point(painted[p].box.center(), degrees, a4_width, a4_height);
+      const double dx = (found[f].x_min + found[f].x_max) / 2 - (ours.x0 + middle.x() * ours.scale);
+      const double dy = (found[f].y_min + found[f].y_max) / 2 - (ours.y0 + middle.y() * ours.scale);
+      row.distances.push_back(std::hypot(dx, dy));
+    }
+    std::sort(row.distances.begin(), row.distances.end());
+
+    // Read as a straight page reads, whatever the turn.
+    EXPECT_GE(row.text.found_share(), 0.99);
+    EXPECT_EQ(row.text.glued, 0u);
+    EXPECT_EQ(row.fragments, 0u);
+    rows.push_back(std::move(row));
+  }
+
+  const auto at = [](const std::vector<double>& sorted, double share) {
+    return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(share * static_cast<double>(sorted.size())))];
+  };
+  std::cout << "line pitch " << pitch << " pt\n"
+            << "  turn    found in order  glued  pieces   centre to ink: median    p95    max (pt)\n";
+  for (const Row& r : rows) {
+    std::cout << std::fixed << std::setprecision(1) << std::setw(6) << r.degrees << "°  " << std::setw(6)
+              << 100 * r.text.found_share() << " %  " << std::setw(9) << r.text.glued << std::setw(7) << r.fragments
+              << std::setprecision(2) << std::setw(22) << at(r.distances, 0.5) << std::setw(7) << at(r.distances, 0.95)
+              << std::setw(7) << r.distances.back() << "\n";
+    SCOPED_TRACE(testing::Message() << r.degrees << " degrees");
+    // To 1.5° a line of the page stays within the band readers keep as one
+    // line nearly from end to end: every word lies on its ink. Beyond, the
+    // ends of long lines are held at the band's edges (see text_layer.cpp),
+    // which the table shows.
+    if (std::fabs(r.degrees) <= 1.5) {
+      EXPECT_LE(at(r.distances, 0.5), 1.5);
+      EXPECT_LE(at(r.distances, 0.95), 3.0);
+      EXPECT_LT(r.distances.back(), pitch / 2);
     }
   }
-  std::cout << close << " of " << found_of_painted.size() << " words within " << tolerance_points
-            << " pt of their ink\n";
-  EXPECT_GE(close, found_of_painted.size() * 98 / 100);
-
-  keep_overlay(pages, path, "turned.png");
 }
 
 }  // namespace

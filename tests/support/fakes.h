@@ -263,12 +263,17 @@ class FakeThumbnailer final : public thumbnail::Thumbnailer {
 class FakeRecognizer final : public scanning::Recognizer {
  public:
   std::expected<ocr::OcrResult, ocr::OcrError> answer = ocr::OcrResult{};
+  // Answers given one each, in order, before `answer` is given again.
+  std::deque<std::expected<ocr::OcrResult, ocr::OcrError>> next_answers;
   std::expected<ocr::OcrResult, ocr::OcrError> recognize(const ocr::ImageView& image,
                                                          std::string_view language) override {
     std::lock_guard lock(mutex_);
     languages_.emplace_back(language);
     sizes_.emplace_back(image.width, image.height);
-    return answer;
+    if (next_answers.empty()) return answer;
+    auto next = std::move(next_answers.front());
+    next_answers.pop_front();
+    return next;
   }
   std::vector<std::string> languages() const {
     std::lock_guard lock(mutex_);

@@ -156,12 +156,13 @@ TEST(ControlIds, EveryScreenOffersExactlyTheIdsOfTheVocabulary) {
        print::print_screen({.snapshot = full, .session = printing, .document_path = *printing.document_path}, sender),
        {"pagora.back B perform", "pagora.print.printer D", "pagora.print.copies N", "pagora.print.cancel B perform",
         "pagora.print.submit B perform"}});
-  table.push_back({"scan, capture",
-                   scan(no_page, 0, 0),
-                   {"pagora.back B perform", "pagora.scan.device B perform", "pagora.scan.resolution.select S navigate",
-                    "pagora.scan.color.select S navigate", "pagora.scan.source.select S navigate",
-                    "pagora.scan.language.select S navigate", "pagora.scan.blank-pages.select S navigate",
-                    "pagora.scan.cancel B perform", "pagora.scan.start B perform"}});
+  table.push_back(
+      {"scan, capture",
+       scan(no_page, 0, 0),
+       {"pagora.back B perform", "pagora.scan.device B perform", "pagora.scan.resolution.select S navigate",
+        "pagora.scan.color.select S navigate", "pagora.scan.source.select S navigate",
+        "pagora.scan.language.select S navigate", "pagora.scan.blank-pages.select S navigate",
+        "pagora.scan.straighten.select S navigate", "pagora.scan.cancel B perform", "pagora.scan.start B perform"}});
   // The first of two pages, with its text: nothing earlier, nothing to recognise.
   table.push_back(
       {"scan, review first",
@@ -191,13 +192,13 @@ TEST(ControlIds, EveryScreenOffersExactlyTheIdsOfTheVocabulary) {
     session.history.record({.changed = {}, .removed = {{0, *page}}, .selected_before = 0, .selected_after = 0});
     const std::optional<Notice> removed = Notice{"Page 1 removed", "Undo brings it back where it was.", true};
     session.removal_notice = removed;
-    table.push_back(
-        {"scan, capture after a removal",
-         scanning::scan_screen({.snapshot = full, .session = session, .notice = removed}, sender),
-         {"pagora.back B perform", "pagora.scan.undo-remove B perform", "pagora.scan.device B perform",
-          "pagora.scan.resolution.select S navigate", "pagora.scan.color.select S navigate",
-          "pagora.scan.source.select S navigate", "pagora.scan.language.select S navigate",
-          "pagora.scan.blank-pages.select S navigate", "pagora.scan.cancel B perform", "pagora.scan.start B perform"}});
+    table.push_back({"scan, capture after a removal",
+                     scanning::scan_screen({.snapshot = full, .session = session, .notice = removed}, sender),
+                     {"pagora.back B perform", "pagora.scan.undo-remove B perform", "pagora.scan.device B perform",
+                      "pagora.scan.resolution.select S navigate", "pagora.scan.color.select S navigate",
+                      "pagora.scan.source.select S navigate", "pagora.scan.language.select S navigate",
+                      "pagora.scan.blank-pages.select S navigate", "pagora.scan.straighten.select S navigate",
+                      "pagora.scan.cancel B perform", "pagora.scan.start B perform"}});
   }
   table.push_back(
       {"scan, capture with pages, asking",
@@ -206,7 +207,7 @@ TEST(ControlIds, EveryScreenOffersExactlyTheIdsOfTheVocabulary) {
         "pagora.scan.review B perform", "pagora.scan.device B perform", "pagora.scan.resolution.select S navigate",
         "pagora.scan.color.select S navigate", "pagora.scan.source.select S navigate",
         "pagora.scan.language.select S navigate", "pagora.scan.blank-pages.select S navigate",
-        "pagora.scan.cancel B perform", "pagora.scan.start B perform"}});
+        "pagora.scan.straighten.select S navigate", "pagora.scan.cancel B perform", "pagora.scan.start B perform"}});
   // A stack of sheets in the feeder, and a document with a blank page in it.
   table.push_back(
       {"scan, capture from the feeder",
@@ -214,7 +215,8 @@ TEST(ControlIds, EveryScreenOffersExactlyTheIdsOfTheVocabulary) {
        {"pagora.back B perform", "pagora.scan.device B perform", "pagora.scan.resolution.select S navigate",
         "pagora.scan.color.select S navigate", "pagora.scan.source.select S navigate",
         "pagora.scan.language.select S navigate", "pagora.scan.blank-pages.select S navigate",
-        "pagora.scan.cancel B perform", "pagora.scan.start B perform", "pagora.scan.all B perform"}});
+        "pagora.scan.straighten.select S navigate", "pagora.scan.cancel B perform", "pagora.scan.start B perform",
+        "pagora.scan.all B perform"}});
   table.push_back(
       {"scan, review with a blank page",
        scan(page, 0, 1, false, [](scanning::ScanSession& s) { s.pages[0].blank = true; }),
@@ -268,6 +270,7 @@ TEST(ControlIds, EveryScreenOffersExactlyTheIdsOfTheVocabulary) {
                                             "pagora.scan.source.select",
                                             "pagora.scan.language.select",
                                             "pagora.scan.blank-pages.select",
+                                            "pagora.scan.straighten.select",
                                             "pagora.scan.all",
                                             "pagora.scan.remove-blank",
                                             "pagora.scan.cancel",

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QElapsedTimer>
@@ -36,8 +37,40 @@ QString read_filter(const QDBusArgument& in) {
   return name + QStringLiteral(": ") + rules.join(QStringLiteral(", "));
 }
 
+// The choices, a(ssa(ss)s), as "id: label [a=A, b=B] initial a" joined by " | ".
+QString read_choices(const QDBusArgument& in) {
+  if (in.currentSignature() != QLatin1String("a(ssa(ss)s)"))
+    return QStringLiteral("signature ") + in.currentSignature();
+  QStringList choices;
+  in.beginArray();
+  while (!in.atEnd()) {
+    QString id, label, initial;
+    QStringList options;
+    in.beginStructure();
+    in >> id >> label;
+    in.beginArray();
+    while (!in.atEnd()) {
+      QString option, text;
+      in.beginStructure();
+      in >> option >> text;
+      in.endStructure();
+      options.push_back(option + '=' + text);
+    }
+    in.endArray();
+    in >> initial;
+    in.endStructure();
+    choices.push_back(id + QStringLiteral(": ") + label + QStringLiteral(" [") + options.join(QStringLiteral(", ")) +
+                      QStringLiteral("] initial ") + initial);
+  }
+  in.endArray();
+  return choices.join(QStringLiteral(" | "));
+}
+
 QVariantMap readable_options(const QVariant& value) {
   QVariantMap options = qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
+  if (options.contains(QStringLiteral("choices"))) {
+    options[QStringLiteral("choices")] = read_choices(options[QStringLiteral("choices")].value<QDBusArgument>());
+  }
   if (options.contains(QStringLiteral("filters"))) {
     const auto in = options[QStringLiteral("filters")].value<QDBusArgument>();
     QStringList filters;
@@ -60,6 +93,17 @@ QVariantMap readable_options(const QVariant& value) {
 }
 
 }  // namespace
+
+QVariant FakePortal::choices_answer(const std::vector<std::pair<QString, QString>>& choices) {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    qDBusRegisterMetaType<AnsweredChoice>();
+    qDBusRegisterMetaType<QList<AnsweredChoice>>();
+  });
+  QList<AnsweredChoice> list;
+  for (const auto& [id, option] : choices) list.push_back({id, option});
+  return QVariant::fromValue(list);
+}
 
 FakePortal::FakePortal(Reply reply) : reply_(reply) {
   static std::atomic<int> count{0};

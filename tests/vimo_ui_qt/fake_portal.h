@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -19,6 +21,24 @@
 namespace testing_portal {
 
 inline const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
+
+// One answered choice on the wire, (ss).
+struct AnsweredChoice {
+  QString id;
+  QString option;
+};
+inline QDBusArgument& operator<<(QDBusArgument& out, const AnsweredChoice& c) {
+  out.beginStructure();
+  out << c.id << c.option;
+  out.endStructure();
+  return out;
+}
+inline const QDBusArgument& operator>>(const QDBusArgument& in, AnsweredChoice& c) {
+  in.beginStructure();
+  in >> c.id >> c.option;
+  in.endStructure();
+  return in;
+}
 
 class FakePortal final : public QDBusVirtualObject {
  public:
@@ -47,6 +67,8 @@ class FakePortal final : public QDBusVirtualObject {
   // Emits the Request's Response with these arguments (normally a uint and
   // a dictionary) on the path answered to call `index`.
   void respond(std::size_t index, const QVariantList& arguments);
+  // The "choices" of a Response's results: (choice id, option id) pairs.
+  static QVariant choices_answer(const std::vector<std::pair<QString, QString>>& choices);
   // Drops its connection, as a portal that crashes or quits does.
   void leave();
 
@@ -80,3 +102,5 @@ class FakePortal final : public QDBusVirtualObject {
 };
 
 }  // namespace testing_portal
+
+Q_DECLARE_METATYPE(testing_portal::AnsweredChoice)

@@ -48,8 +48,23 @@ PickRequest save_request() {
   return PickRequest::save("Save scanned page", "Save", "Scanned page.png").with_thread_name("pagora-scan-save-picker");
 }
 
+// A save with a choice of how, as the scanned document's save asks.
+PickRequest save_with_choice(std::string selected) {
+  return PickRequest::save("Save scanned document", "Save", "Scanned document.pdf")
+      .with_thread_name("pagora-scan-document-save-picker")
+      .choice({"output",
+               "File",
+               {{"lossless", "Lossless (larger file)"}, {"compact", "Compact (smaller file)"}},
+               std::move(selected),
+               {"*.pdf"}});
+}
+
 std::string describe(const PickAnswer& answer) {
-  if (const auto* picked = std::get_if<PickAnswer::Picked>(&answer.value)) return "picked " + picked->path;
+  if (const auto* picked = std::get_if<PickAnswer::Picked>(&answer.value)) {
+    std::string out = "picked " + picked->path;
+    for (const auto& [id, option] : picked->choices) out += " " + id + "=" + option;
+    return out;
+  }
   if (std::holds_alternative<PickAnswer::Cancelled>(answer.value)) return "cancelled";
   return "failed";
 }
@@ -151,6 +166,33 @@ TEST_F(PortalTest, SaveFileSuggestsTheNameAndCancelIsCancelled) {
   EXPECT_FALSE(call.options.contains("filters"));
   fake->respond(0, response(1, {}));
   EXPECT_EQ(wait_answer(rx), "cancelled");
+}
+
+TEST_F(PortalTest, ChoicesGoToThePortalsComboBoxAndComeBackWithThePick) {
+  start_fake();
+  auto rx = save_with_choice("compact").send(*portal);
+  ASSERT_TRUE(wait_calls(1));
+  EXPECT_EQ(fake->calls()[0].method, "SaveFile");
+  EXPECT_EQ(fake->calls()[0].options.value("choices").toString(),
+            "output: File [lossless=Lossless (larger file), compact=Compact (smaller file)] initial compact");
+  QVariantList answer = response(0, {"file:///tmp/letter.pdf"});
+  QVariantMap results = answer[1].toMap();
+  results[QStringLiteral("choices")] = FakePortal::choices_answer({{"output", "lossless"}});
+  answer[1] = results;
+  fake->respond(0, answer);
+  EXPECT_EQ(wait_answer(rx), "picked /tmp/letter.pdf output=lossless");
+
+  // A portal that answers no choices leaves the caller's own.
+  auto second = save_with_choice("lossless").send(*portal);
+  ASSERT_TRUE(wait_calls(2));
+  fake->respond(1, response(0, {"file:///tmp/other.pdf"}));
+  EXPECT_EQ(wait_answer(second), "picked /tmp/other.pdf");
+  // A request without choices sends none.
+  auto third = save_request().send(*portal);
+  ASSERT_TRUE(wait_calls(3));
+  EXPECT_FALSE(fake->calls()[2].options.contains("choices"));
+  fake->respond(2, response(1, {}));
+  EXPECT_EQ(wait_answer(third), "cancelled");
 }
 
 TEST_F(PortalTest, ARequestSentFromAnotherThreadStillAsksAndIsAnswered) {
@@ -284,6 +326,32 @@ TEST_F(PortalTest, WithoutAPortalQtsDialogOpensWithTheRequest) {
   name_field->setText(file.fileName());
   static_cast<QDialog*>(dialog)->accept();
   EXPECT_EQ(wait_answer(rx), "picked " + QFile::encodeName(file.fileName()).toStdString());
+}
+
+// Qt's dialog has no combo box for a choice: its options are name filters
+// of the same extension, the offered one selected, the one left selected the answer.
+TEST_F(PortalTest, WithoutAPortalAChoiceIsOneFilterPerOption) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  portal = make_desktop_portal();
+  for (const std::string offered : {"lossless", "compact"}) {
+    SCOPED_TRACE(offered);
+    auto rx = save_with_choice(offered).send(*portal);
+    QFileDialog* dialog = shown_dialog("Save scanned document");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->nameFilters(), (QStringList{"Lossless (larger file) (*.pdf)", "Compact (smaller file) (*.pdf)"}));
+    EXPECT_EQ(dialog->selectedNameFilter(),
+              offered == "compact" ? "Compact (smaller file) (*.pdf)" : "Lossless (larger file) (*.pdf)");
+    // The user takes the other one.
+    const std::string other = offered == "compact" ? "lossless" : "compact";
+    dialog->selectNameFilter(other == "compact" ? "Compact (smaller file) (*.pdf)" : "Lossless (larger file) (*.pdf)");
+    auto* name_field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name_field, nullptr);
+    const QString path = dir.filePath(QStringLiteral("letter.pdf"));
+    name_field->setText(path);
+    static_cast<QDialog*>(dialog)->accept();
+    EXPECT_EQ(wait_answer(rx), "picked " + QFile::encodeName(path).toStdString() + " output=" + other);
+  }
 }
 
 TEST_F(PortalTest, PortalsWithoutAFileChooserOrNoBusAtAllAlsoFallBack) {

@@ -9,6 +9,9 @@
 #include <QScreen>
 #include <QStringList>
 
+#include <string>
+#include <utility>
+#include <vector>
 #include "vimo_ui/qt/parts.h"
 
 namespace vimo_ui::qt {
@@ -58,20 +61,43 @@ QFileDialog* open_file_dialog(const PickRequest& request, QWidget* parent, std::
     dialog->setFileMode(QFileDialog::AnyFile);
     if (request.suggested_name) dialog->selectFile(QString::fromStdString(*request.suggested_name));
   }
+  // The dialog has no place for a choice beside the name: the first choice's
+  // options become name filters of their own, the one selected shown first.
   QStringList filters;
+  std::vector<std::pair<QString, std::string>> choice_filters;  // filter, option id
+  const PickChoice* choice = request.choices.empty() ? nullptr : &request.choices.front();
+  QString selected_filter;
+  if (choice) {
+    QStringList patterns;
+    for (const auto& p : choice->patterns) patterns.push_back(QString::fromStdString(p));
+    if (patterns.isEmpty()) patterns.push_back(QStringLiteral("*"));
+    for (const auto& [id, label] : choice->options) {
+      const QString filter = QString::fromStdString(label) + QStringLiteral(" (") + patterns.join(' ') + ')';
+      filters.push_back(filter);
+      choice_filters.emplace_back(filter, id);
+      if (id == choice->selected) selected_filter = filter;
+    }
+  }
   for (const auto& filter : request.filters) filters.push_back(name_filter(filter));
   if (request.all_files) filters.push_back(QStringLiteral("All files (*)"));
   if (!filters.isEmpty()) dialog->setNameFilters(filters);
+  if (!selected_filter.isEmpty()) dialog->selectNameFilter(selected_filter);
 
-  QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
-    const QStringList chosen = dialog->selectedFiles();
-    if (result == QDialog::Accepted && !chosen.isEmpty() && !chosen.front().isEmpty()) {
-      // The file system's own encoding, not UTF-8 by assumption.
-      done(PickAnswer{PickAnswer::Picked{QFile::encodeName(chosen.front()).toStdString()}});
-    } else {
-      done(PickAnswer{PickAnswer::Cancelled{}});
-    }
-  });
+  QObject::connect(dialog, &QDialog::finished, dialog,
+                   [dialog, done = std::move(done), choice_filters = std::move(choice_filters),
+                    choice_id = choice ? choice->id : std::string()](int result) {
+                     const QStringList chosen = dialog->selectedFiles();
+                     if (result == QDialog::Accepted && !chosen.isEmpty() && !chosen.front().isEmpty()) {
+                       // The file system's own encoding, not UTF-8 by assumption.
+                       PickAnswer::Picked picked{QFile::encodeName(chosen.front()).toStdString()};
+                       for (const auto& [filter, id] : choice_filters) {
+                         if (filter == dialog->selectedNameFilter()) picked.choices.emplace_back(choice_id, id);
+                       }
+                       done(PickAnswer{std::move(picked)});
+                     } else {
+                       done(PickAnswer{PickAnswer::Cancelled{}});
+                     }
+                   });
   fit_to_screen(dialog, parent);
   dialog->open();
   return dialog;

@@ -77,15 +77,57 @@ inline const QDBusArgument& operator>>(const QDBusArgument& in, Filter& filter) 
   return in;
 }
 
+// A choice on the wire: (id, label, [(option id, option label)], initial),
+// and an answered one: (id, option id), the same shape as an option.
+struct ChoiceOption {
+  QString id;
+  QString label;
+};
+struct Choice {
+  QString id;
+  QString label;
+  QList<ChoiceOption> options;
+  QString initial;
+};
+
+inline QDBusArgument& operator<<(QDBusArgument& out, const ChoiceOption& option) {
+  out.beginStructure();
+  out << option.id << option.label;
+  out.endStructure();
+  return out;
+}
+inline const QDBusArgument& operator>>(const QDBusArgument& in, ChoiceOption& option) {
+  in.beginStructure();
+  in >> option.id >> option.label;
+  in.endStructure();
+  return in;
+}
+inline QDBusArgument& operator<<(QDBusArgument& out, const Choice& choice) {
+  out.beginStructure();
+  out << choice.id << choice.label << choice.options << choice.initial;
+  out.endStructure();
+  return out;
+}
+inline const QDBusArgument& operator>>(const QDBusArgument& in, Choice& choice) {
+  in.beginStructure();
+  in >> choice.id >> choice.label >> choice.options >> choice.initial;
+  in.endStructure();
+  return in;
+}
+
 }  // namespace vimo_ui::qt::portal_wire
 
 Q_DECLARE_METATYPE(vimo_ui::qt::portal_wire::FilterRule)
 Q_DECLARE_METATYPE(vimo_ui::qt::portal_wire::Filter)
+Q_DECLARE_METATYPE(vimo_ui::qt::portal_wire::ChoiceOption)
+Q_DECLARE_METATYPE(vimo_ui::qt::portal_wire::Choice)
 
 namespace vimo_ui::qt {
 
 namespace {
 
+using portal_wire::Choice;
+using portal_wire::ChoiceOption;
 using portal_wire::Filter;
 using portal_wire::FilterRule;
 
@@ -104,6 +146,10 @@ void register_wire_types() {
     qDBusRegisterMetaType<QList<FilterRule>>();
     qDBusRegisterMetaType<Filter>();
     qDBusRegisterMetaType<QList<Filter>>();
+    qDBusRegisterMetaType<ChoiceOption>();
+    qDBusRegisterMetaType<QList<ChoiceOption>>();
+    qDBusRegisterMetaType<Choice>();
+    qDBusRegisterMetaType<QList<Choice>>();
   });
 }
 
@@ -165,6 +211,18 @@ QVariantMap call_options(const PickRequest& request, const QString& token) {
     options[QStringLiteral("filters")] = QVariant::fromValue(filters);
     options[QStringLiteral("current_filter")] = QVariant::fromValue(filters.front());
   }
+  if (!request.choices.empty()) {
+    QList<Choice> choices;
+    for (const auto& c : request.choices) {
+      Choice choice{
+          QString::fromStdString(c.id), QString::fromStdString(c.label), {}, QString::fromStdString(c.selected)};
+      for (const auto& [id, label] : c.options) {
+        choice.options.push_back({QString::fromStdString(id), QString::fromStdString(label)});
+      }
+      choices.push_back(choice);
+    }
+    options[QStringLiteral("choices")] = QVariant::fromValue(choices);
+  }
   if (request.kind == PickRequest::Kind::Open) {
     options[QStringLiteral("multiple")] = false;
   } else if (request.suggested_name) {
@@ -198,7 +256,14 @@ PickAnswer answer_from_response(const QDBusMessage& message) {
   const std::string uri = uris->front().toStdString();
   auto path = local_path_from_uri(uri);
   if (!path) return {PickAnswer::Failed{"not a local file: " + uri}};
-  return {PickAnswer::Picked{std::move(*path)}};
+  PickAnswer::Picked picked{std::move(*path)};
+  // A portal without choices, or one that leaves them out, answers none:
+  // the caller keeps what it offered.
+  if (const auto answered = read_as<QList<ChoiceOption>>(results->value(QStringLiteral("choices")), "a(ss)")) {
+    for (const auto& choice : *answered)
+      picked.choices.emplace_back(choice.id.toStdString(), choice.label.toStdString());
+  }
+  return {std::move(picked)};
 }
 
 class PickSession : public QObject {
