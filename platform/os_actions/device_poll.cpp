@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -142,9 +142,15 @@ void close_fd(Pending& p) {
 
 bool can_poll(const std::string& uri) { return target_of(uri).has_value(); }
 
-std::optional<HttpAnswer> complete_answer(const std::string& received, bool closed) {
-  const std::size_t head_end = received.find("\r\n\r\n");
-  if (head_end == std::string::npos) return std::nullopt;
+std::optional<HttpAnswer> complete_answer(const std::string& all, bool closed) {
+  // An interim "100 Continue" may come first, though none was asked for.
+  std::string_view received = all;
+  std::size_t head_end = received.find("\r\n\r\n");
+  while (head_end != std::string::npos && received.starts_with("HTTP/1.1 100")) {
+    received.remove_prefix(head_end + 4);
+    head_end = received.find("\r\n\r\n");
+  }
+  if (head_end == std::string::npos) return closed ? std::optional<HttpAnswer>(HttpAnswer{}) : std::nullopt;
   const std::string_view head(received.data(), head_end);
   std::string_view rest(received.data() + head_end + 4, received.size() - head_end - 4);
   HttpAnswer a;
