@@ -541,6 +541,11 @@ class BatchTimedPrinting final : public printing::PrintingService {
                                 bool two_sided) override {
     return inner_->print_document(path, q, copies, two_sided);
   }
+  printing::Result<std::string> print_file(const printing::DocumentFile& d, const std::string& q, std::uint16_t copies,
+                                           bool two_sided) override {
+    return inner_->print_file(d, q, copies, two_sided);
+  }
+  printing::ProbeResult probe_printer(const std::string& uri) override { return inner_->probe_printer(uri); }
   printing::Result<printing::ScannedImage> scan_page(const std::string& id, const printing::ScanOptions& o,
                                                      std::stop_token stop) override {
     const auto t0 = Clock::now();

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "os_actions/device_poll.h"
 #include "os_actions/ipp_io.h"
 #include "os_actions/ipp_records.h"
 #include "os_actions/list_order.h"
@@ -65,15 +66,8 @@ struct DeviceAnswer {
 
 bool is_ipp_device(std::string_view uri) { return uri.starts_with("ipp://") || uri.starts_with("ipps://"); }
 
-DeviceAnswer ask_device(const std::string& uri, std::chrono::milliseconds timeout) {
-  char scheme[32], userpass[256], host[256], resource[1024];
-  int port = 0;
-  if (httpSeparateURI(HTTP_URI_CODING_ALL, uri.c_str(), scheme, sizeof scheme, userpass, sizeof userpass, host,
-                      sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK)
-    return {};
-  const bool tls = std::string_view(scheme) == "ipps";
-  auto http = connect(host, port, tls ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED, timeout);
-  if (!http) return {};
+// The attributes a refresh asks a device for.
+ipp_t* status_request(const std::string& uri) {
   ipp_t* req = new_request(IPP_OP_GET_PRINTER_ATTRIBUTES);
   ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
   static const char* const wanted[] = {
@@ -81,11 +75,14 @@ DeviceAnswer ask_device(const std::string& uri, std::chrono::milliseconds timeou
       "printer-supply", "printer-supply-description"};
   ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", static_cast<int>(std::size(wanted)),
                 nullptr, wanted);
-  auto resp = send(http->get(), req, resource, "printer status");
-  if (!resp) return {};
+  return req;
+}
+
+DeviceAnswer answer_of(ipp_t* resp) {
+  if (!resp || ippGetStatusCode(resp) > IPP_STATUS_OK_CONFLICTING) return {};
   DeviceAnswer answer;
   answer.answered = true;
-  const auto printer = groups(resp->get(), IPP_TAG_PRINTER);
+  const auto printer = groups(resp, IPP_TAG_PRINTER);
   if (printer.empty()) return answer;
   const Attributes& a = printer.front();
   answer.reasons = reasons_of(a, "printer-state-reasons");
@@ -97,12 +94,31 @@ DeviceAnswer ask_device(const std::string& uri, std::chrono::milliseconds timeou
   return answer;
 }
 
-// Asks every distinct device at once on detached workers and waits until a
-// deadline, so a refresh takes at most about one printer timeout however many
-// printers stay silent, and even a connection step that ignores its timeout
-// (a stuck TLS handshake) cannot hold the refresh. Late answers are dropped.
+DeviceAnswer ask_device(const std::string& uri, std::chrono::milliseconds timeout) {
+  char scheme[32], userpass[256], host[256], resource[1024];
+  int port = 0;
+  if (httpSeparateURI(HTTP_URI_CODING_ALL, uri.c_str(), scheme, sizeof scheme, userpass, sizeof userpass, host,
+                      sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK)
+    return {};
+  const bool tls = std::string_view(scheme) == "ipps";
+  auto http = connect(host, port, tls ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED, timeout);
+  if (!http) return {};
+  auto resp = send(http->get(), status_request(uri), resource, "printer status");
+  if (!resp) return {};
+  return answer_of(resp->get());
+}
+
+// Asks every distinct device at once and waits until one deadline, one
+// printer timeout from now, however many printers stay silent; a device that
+// has not answered by then reads as not responding. Plain ipp:// devices at
+// numeric addresses (an office server's usual) are asked here on this thread
+// through non-blocking sockets, all closed at the deadline. The others (a host
+// name to look up, TLS) are asked through libcups on a bounded set of detached
+// workers that take no new device once the deadline has passed; late answers
+// are dropped.
 std::map<std::string, DeviceAnswer> ask_devices(const std::vector<std::string>& uris,
                                                 std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
   struct Shared {
     std::vector<std::string> uris;
     std::vector<std::optional<DeviceAnswer>> answers;
@@ -112,18 +128,22 @@ std::map<std::string, DeviceAnswer> ask_devices(const std::vector<std::string>& 
     std::size_t done = 0;
   };
   auto shared = std::make_shared<Shared>();
-  for (const auto& u : uris)
-    if (is_ipp_device(u) && std::find(shared->uris.begin(), shared->uris.end(), u) == shared->uris.end())
-      shared->uris.push_back(u);
+  std::vector<std::string> polled;
+  for (const auto& u : uris) {
+    if (!is_ipp_device(u)) continue;
+    auto& list = device_poll::can_poll(u) ? polled : shared->uris;
+    if (std::find(list.begin(), list.end(), u) == list.end()) list.push_back(u);
+  }
   const std::size_t n = shared->uris.size();
   shared->answers.resize(n);
-  // Enough for every printer of an office at once; beyond it, in rounds.
-  constexpr std::size_t max_threads = 64;
+  constexpr std::size_t max_threads = 16;
   std::size_t threads = 0;
   for (; threads < std::min(max_threads, n); ++threads) {
-    const bool started = thread_name::start_detached("vimo-printer-probe", [shared, timeout] {
+    const bool started = thread_name::start_detached("vimo-printer-probe", [shared, timeout, deadline] {
       for (std::size_t i = shared->next++; i < shared->uris.size(); i = shared->next++) {
-        DeviceAnswer answer = ask_device(shared->uris[i], timeout);
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        DeviceAnswer answer = left.count() > 0 ? ask_device(shared->uris[i], std::min(timeout, left)) : DeviceAnswer{};
         std::lock_guard lock(shared->m);
         shared->answers[i] = std::move(answer);
         ++shared->done;
@@ -132,12 +152,14 @@ std::map<std::string, DeviceAnswer> ask_devices(const std::vector<std::string>& 
     });
     if (!started) break;
   }
+
   std::map<std::string, DeviceAnswer> out;
+  const auto polled_answers = device_poll::ask_all(polled, status_request, deadline);
+  for (std::size_t i = 0; i < polled.size(); ++i) out[polled[i]] = answer_of(polled_answers[i].get());
+
   if (threads > 0) {
     // libcups may add a little of its own to a request's wait: the deadline,
     // not the library, bounds the wait.
-    const auto rounds = static_cast<long>((n + threads - 1) / threads);
-    const auto deadline = std::chrono::steady_clock::now() + timeout * rounds;
     std::unique_lock lock(shared->m);
     shared->cv.wait_until(lock, deadline, [&] { return shared->done == n; });
     for (std::size_t i = 0; i < n; ++i) out[shared->uris[i]] = shared->answers[i].value_or(DeviceAnswer{});

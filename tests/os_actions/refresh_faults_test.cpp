@@ -21,6 +21,7 @@
 #include <random>
 #include <thread>
 
+#include "loopback_listener.h"
 #include "os_actions/system_service.h"
 #include "sandbox_fixture.h"
 #include "service/workers.h"
@@ -168,6 +169,49 @@ TEST(RefreshFaults, PrinterThatNeverAnswers) {
   ASSERT_TRUE(queues);
   ASSERT_FALSE(queues->empty());
   EXPECT_EQ(queues->front().state, PrinterState::Unreachable);
+}
+
+// An office's print server: 300 queues, 100 of them at printers that accept
+// connections and never answer (each at an address of its own, so each is
+// asked), the others at the virtual printer. All are asked at once against
+// one deadline: the refresh ends within the user's wait, the silent ones read
+// as not responding and the others as they are.
+TEST(RefreshFaults, ManySilentPrintersShareOneWait) {
+  using os_actions::testing::LoopbackListener;
+  LoopbackListener hole(LoopbackListener::Mode::Silent);
+  const auto& box = Sandbox::get();
+  const std::string add = "for i in $(seq 1 100); do lpadmin -p silent-$i -v ipp://" + hole.host_port() +
+                          "/ipp/print/$i -E 2>/dev/null || exit 1; done; "
+                          "for i in $(seq 1 199); do lpadmin -p office-$i -v '" +
+                          box.printer_uri + "' -E 2>/dev/null || exit 1; done";
+  ASSERT_EQ(box.shell(add), 0);
+
+  auto [snapshot, took] = Refresh().wait();
+  ASSERT_TRUE(snapshot);
+  std::printf("300 queues, 100 silent printers: %.0f ms\n", std::chrono::duration<double, std::milli>(took).count());
+  EXPECT_LT(took, kUserWait);
+  ASSERT_TRUE(snapshot->queues) << snapshot->queues.error();
+  ASSERT_GE(snapshot->queues->size(), 300u);
+  int silent = 0, answering = 0;
+  for (const auto& q : *snapshot->queues) {
+    if (q.name.starts_with("silent-")) {
+      ++silent;
+      EXPECT_FALSE(q.responded) << q.name;
+      EXPECT_EQ(q.state, PrinterState::Unreachable) << q.name;
+    } else {
+      ++answering;
+      EXPECT_TRUE(q.responded) << q.name;
+      EXPECT_NE(q.state, PrinterState::Unreachable) << q.name;
+    }
+  }
+  EXPECT_EQ(silent, 100);
+  EXPECT_EQ(answering, static_cast<int>(snapshot->queues->size()) - 100);
+  // Every silent printer was reached, not left for a later round.
+  EXPECT_EQ(hole.connections(), 100);
+
+  ASSERT_EQ(box.shell("for i in $(seq 1 100); do lpadmin -x silent-$i; done; "
+                      "for i in $(seq 1 199); do lpadmin -x office-$i; done"),
+            0);
 }
 
 TEST(RefreshFaults, ScannerServerThatNeverAnswers) {
