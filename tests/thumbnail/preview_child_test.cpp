@@ -131,14 +131,25 @@ TEST(PreviewHelper, HostileDocumentsStayWithinItsBounds) {
   }
 }
 
-// The CPU limit ends a helper that draws on, whatever its wall bound.
+// The CPU limit ends a helper that draws on, whatever its wall bound: the
+// page of a million fills takes all the CPU the helper is given.
 TEST(PreviewHelper, TheCpuLimitEndsIt) {
   Folder folder;
   SystemThumbnailer thumbnailer(PAGORA_PREVIEW_HELPER, ChildLimits{kChildLimits.address_space, 1s, 60s});
   const auto path = folder.write("slow.pdf", slow_pdf());
+  rusage before{};
+  getrusage(RUSAGE_CHILDREN, &before);
   const auto start = Clock::now();
   EXPECT_FALSE(thumbnailer.generate(path, Category::Pdf, 720).has_value());
-  EXPECT_LT(Clock::now() - start, 5s);
+  EXPECT_LT(Clock::now() - start, 30s);
+  rusage after{};
+  getrusage(RUSAGE_CHILDREN, &after);
+  const auto cpu = [](const rusage& u) {
+    return std::chrono::seconds(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           std::chrono::microseconds(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+  };
+  // The soft limit, and a little for the kernel to notice it.
+  EXPECT_LT(cpu(after) - cpu(before), 1500ms);
 }
 
 // Helpers that crash, say nothing, lie or never answer: unavailable, and
