@@ -11,6 +11,9 @@
 // and poppler-qt6 is set against libpoppler-cpp, rendering the first page
 // of each PDF at the same scale in this process.
 //
+// The preview is drawn by the preview helper, as in the program; a second
+// table sets that against drawing in this process.
+//
 // Figures are medians of wall and CPU time (CPU of every thread of the
 // preview, or of the child process for the tools). The tools' figures
 // include starting the process, as the worker's include opening the file.
@@ -43,6 +46,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files.h"
@@ -267,6 +271,66 @@ std::string ratio(const Figure& tool, const Figure& ours) {
 
 }  // namespace
 
+// This process's peak resident memory so far, in MiB.
+double peak_rss_mib() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return 0;
+  char line[256];
+  double kib = 0;
+  while (std::fgets(line, sizeof line, status)) {
+    if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atof(line + 6);
+  }
+  std::fclose(status);
+  return kib / 1024;
+}
+
+// Two hostile PDFs, one that takes 1.7 GB to draw and one of a million
+// page fills that draws for minutes, each previewed through the helper and
+// then in this process (last: it leaves this process's peak high and may
+// leave a thread drawing): the answer and its time, how much this
+// process's peak grew, the helpers' peak so far, and the CPU used by this
+// process and its helpers in the two seconds after the answer.
+void hostile(const fs::path& dir, thumbnail::SystemThumbnailer& thumbnailer) {
+  using thumbnail::testing::PdfPage;
+  const fs::path large = dir / "large-drawing.pdf";
+  write(
+      large,
+      thumbnail::testing::pdf({PdfPage{
+          595, 842, "q 595 0 0 842 0 0 cm /Im1 Do Q\n", 0,
+          thumbnail::testing::PdfImage{24000, 24000, 0, thumbnail::testing::progressive_jpeg_dc_only(24000, 24000)}}}));
+  std::string fills = "0 0 1 rg\n";
+  for (int i = 0; i < 1'000'000; ++i) fills += "0 0 595 842 re f\n";
+  const fs::path slow = dir / "slow-drawing.pdf";
+  write(slow, thumbnail::testing::pdf({PdfPage{595, 842, fills, 0, std::nullopt}}));
+
+  std::printf("\nHostile PDFs:\n\n%-22s %-11s %-12s %8s %16s %16s %20s\n", "document", "drawn", "answer", "wall ms",
+              "peak growth MiB", "helper peak MiB", "CPU ms 2 s after");
+  const auto run = [&](const fs::path& path, const char* name, const std::function<bool()>& draw) {
+    const double peak = peak_rss_mib();
+    const auto t0 = Clock::now();
+    const bool drawn = draw();
+    const double wall = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    const double grown = peak_rss_mib() - peak;
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    const double cpu0 = process_cpu_ms() + rusage_ms(children);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    getrusage(RUSAGE_CHILDREN, &children);
+    const double after = process_cpu_ms() + rusage_ms(children) - cpu0;
+    std::printf("%-22s %-11s %-12s %8.0f %16.0f %16.0f %20.0f\n",
+                fmt::format("{} ({:.1f} MB)", path.filename().string(), fs::file_size(path) / 1e6).c_str(), name,
+                drawn ? "picture" : "unavailable", wall, grown, children.ru_maxrss / 1024.0, after);
+    std::fflush(stdout);
+  };
+  for (const auto& path : {large, slow}) {
+    run(path, "helper", [&] { return thumbnailer.generate(path.string(), thumbnail::Category::Pdf, 720).has_value(); });
+  }
+  for (const auto& path : {slow, large}) {
+    run(path, "in process",
+        [&] { return thumbnail::generate(path.string(), thumbnail::Category::Pdf, 720).has_value(); });
+  }
+}
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
@@ -287,7 +351,8 @@ int main(int argc, char** argv) {
   const auto docs = make_documents(dir);
   const fs::path out = dir / "out";
   fs::create_directories(out);
-  thumbnail::SystemThumbnailer thumbnailer;
+  // Each preview drawn by the helper, as the program draws it.
+  thumbnail::SystemThumbnailer thumbnailer(PAGORA_PREVIEW_HELPER);
 
   std::printf("Preview: median of %d runs (tools: %d), wall and CPU in ms; ratio = tool wall / preview wall\n\n", runs,
               tool_runs);
@@ -323,6 +388,25 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
 
+  // What the helper costs: its start, its libraries' loading and the pipe.
+  std::printf(
+      "\nPreview through the helper against drawn in this process, median of %d runs, wall and CPU in ms\n"
+      "(CPU of this process only):\n\n",
+      runs);
+  std::printf("%-20s %17s %17s\n", "document", "helper", "in process");
+  for (const auto& doc : docs) {
+    const std::string path = doc.path.string();
+    const Figure helper = time_in_process(runs, [&] {
+      const auto result = thumbnailer.generate(path, thumbnailer.category_for_path(path), 720);
+      return result ? std::string() : result.error();
+    });
+    const Figure here = time_in_process(runs, [&] {
+      const auto result = thumbnail::generate(path, thumbnail::category_for_path(path), 720);
+      return result ? std::string() : result.error();
+    });
+    std::printf("%-20s %s %s\n", doc.name.c_str(), cell(helper).c_str(), cell(here).c_str());
+  }
+
   std::printf("\nFirst page at 720 px in this process, median of %d runs, wall and CPU in ms:\n\n", runs);
   std::printf("%-20s %17s %17s\n", "document", "poppler-qt6", "libpoppler-cpp");
   for (const auto& doc : docs) {
@@ -331,6 +415,7 @@ int main(int argc, char** argv) {
     const Figure cpp = time_in_process(runs, [&] { return poppler_cpp(doc.path); });
     std::printf("%-20s %s %s\n", doc.name.c_str(), cell(qt).c_str(), cell(cpp).c_str());
   }
+  hostile(dir, thumbnailer);
   if (!keep) fs::remove_all(dir);
   return 0;
 }

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "thumbnail/preview_child.h"
 #include "thumbnail/types.h"
 
 namespace thumbnail {
@@ -40,17 +42,35 @@ class Thumbnailer {
   virtual Category category_for_path(const std::string& path) = 0;
   virtual Result generate(const std::string& path, Category category, std::uint32_t size) = 0;
   virtual std::optional<Refusal> printing_refusal(const std::string& path, Category category) = 0;
+  // Ends the drawing of every preview asked for so far: the user has picked
+  // another document or left. Their generate calls fail.
+  virtual void stop_previews() {}
 };
 
+// Draws each picture in the preview helper (preview_child.h), under its
+// limits; the category and refusal checks read only the file's head and
+// its trailer, in this process.
 class SystemThumbnailer final : public Thumbnailer {
  public:
+  SystemThumbnailer() : SystemThumbnailer(default_preview_helper()) {}
+  explicit SystemThumbnailer(std::string helper, ChildLimits limits = kChildLimits)
+      : children_(std::make_unique<PreviewChildren>(std::move(helper), limits)) {}
+
   Category category_for_path(const std::string& path) override { return thumbnail::category_for_path(path); }
   Result generate(const std::string& path, Category category, std::uint32_t size) override {
-    return thumbnail::generate(path, category, size);
+    auto outcome = children_->draw(path, category, size);
+    if (!outcome.ok()) return std::unexpected(std::move(outcome.error));
+    return std::move(outcome.image);
   }
+  void stop_previews() override { children_->stop_all(); }
+  // The helpers drawing now.
+  std::vector<pid_t> running_previews() const { return children_->running(); }
   std::optional<Refusal> printing_refusal(const std::string& path, Category category) override {
     return thumbnail::printing_refusal(path, category);
   }
+
+ private:
+  std::unique_ptr<PreviewChildren> children_;
 };
 
 }  // namespace thumbnail

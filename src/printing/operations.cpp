@@ -48,6 +48,8 @@ Previewed preview(thumbnail::Thumbnailer& thumbnailer, const std::string& path) 
 }
 
 void start_preview(PrintSession& s, Context& cx, const std::string& path) {
+  // An earlier document's drawing has nowhere to go any more.
+  cx.thumbnailer->stop_previews();
   s.preview = PreviewLoading{};
   s.check = DocumentCheck::Checking;
   s.document.reset();
@@ -68,6 +70,7 @@ void choose_document(PrintSession& s, Context& cx) {
   s.two_sided->set(false);
   s.preview = PreviewUnavailable{};
   s.pending_preview.reset();
+  cx.thumbnailer->stop_previews();
   s.document.reset();
   s.check = DocumentCheck::Checking;
   s.pending_pick = vimo_ui::PickRequest::open("Choose a document to print", "Choose")

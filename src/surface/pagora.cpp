@@ -158,6 +158,8 @@ vimo_ui::WidgetPtr Pagora::build(Screen target) const {
 void Pagora::show(Screen target) {
   auto tree = build(target);
   if (!tree) return;
+  // A preview still being drawn for a print screen the user leaves is stopped.
+  if (screen == Screen::Print && target != Screen::Print) services.thumbnailer->stop_previews();
   view = std::move(tree);
   screen = target;
 }

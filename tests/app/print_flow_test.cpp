@@ -15,6 +15,7 @@
 #include "qt_wait.h"
 #include "sandbox_fixture.h"
 #include "surface/pagora.h"
+#include "thumbnail/thumbnail.h"
 #include "vimo_ui/testing.h"
 
 namespace pagora::app {
@@ -56,7 +57,10 @@ TEST(PrintFlow, ADocumentChosenInThePickerReachesThePrinterWithItsOptions) {
   testing_portal::FakePortal portal;
   ASSERT_TRUE(portal.start());
 
-  Running run{surface::Pagora::live(system_collaborators()), {}};
+  auto collaborators = system_collaborators();
+  // The preview helper as built, not where it would be installed.
+  collaborators.thumbnailer = std::make_shared<thumbnail::SystemThumbnailer>(PAGORA_PREVIEW_HELPER);
+  Running run{surface::Pagora::live(std::move(collaborators)), {}};
   ASSERT_TRUE(run.until([&] {
     return run.app->snapshot && run.app->snapshot->queues && !run.app->snapshot->queues->empty();
   })) << "no printers from the private service";

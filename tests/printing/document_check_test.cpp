@@ -49,7 +49,7 @@ struct PrintScreen {
 
   explicit PrintScreen(const std::string& path) {
     auto collaborators = rig.collaborators();
-    collaborators.thumbnailer = std::make_shared<thumbnail::SystemThumbnailer>();
+    collaborators.thumbnailer = std::make_shared<thumbnail::SystemThumbnailer>(PAGORA_PREVIEW_HELPER);
     app = surface::Pagora::idle(std::move(collaborators));
     app->snapshot = ServiceSnapshot{std::vector{queue("Office")}, std::vector<printing::PrintJob>{},
                                     std::vector<printing::Scanner>{}};

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -219,6 +220,8 @@ class FakeThumbnailer final : public thumbnail::Thumbnailer {
  public:
   std::map<std::string, thumbnail::Result> results;
   std::map<std::string, thumbnail::Refusal> refusals;
+  // How often the drawing of every preview so far was stopped.
+  std::atomic<int> stops = 0;
 
   std::vector<std::string> calls() const {
     std::lock_guard lock(mutex_);
@@ -239,6 +242,7 @@ class FakeThumbnailer final : public thumbnail::Thumbnailer {
     if (auto it = refusals.find(path); it != refusals.end()) return it->second;
     return std::nullopt;
   }
+  void stop_previews() override { ++stops; }
   static std::string opened_at(const std::string& path) {
     if (!path.starts_with("/proc/self/fd/")) return path;
     char link[4096] = {};

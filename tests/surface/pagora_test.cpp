@@ -375,7 +375,11 @@ TEST_F(PagoraTest, ASecondDocumentReplacesThePreviewOfTheFirst) {
   rig.thumbnailer->results[doc("first.pdf")] = FakeThumbnailer::picture(11, 11);
   rig.thumbnailer->results[doc("second.pdf")] = FakeThumbnailer::picture(22, 22);
   pick(doc("first.pdf"));
-  pick(doc("second.pdf"));                              // while the first preview still runs
+  const int stops = rig.thumbnailer->stops;
+  pick(doc("second.pdf"));  // while the first preview still runs
+  // Its drawing is stopped when the picker opens and again when the second
+  // preview starts: nothing draws for a document that is no longer shown.
+  EXPECT_EQ(rig.thumbnailer->stops, stops + 2);
   ASSERT_TRUE(rig.workers->run("vimo-print-preview"));  // the first one, late
   EXPECT_EQ(settle(), 0);
   EXPECT_TRUE(std::holds_alternative<print::PreviewLoading>(app->print.preview));
@@ -396,9 +400,11 @@ TEST_F(PagoraTest, ClosingThePrintFlowResetsEverything) {
   EXPECT_EQ(app->print.target, "Second");
   app->print.copies->set(3.0);
   app->print.two_sided->set(true);
+  const int stops = rig.thumbnailer->stops;
   send(msg::ClosePrintDocument{});
   settle();
   EXPECT_EQ(screen(), "dashboard");
+  EXPECT_EQ(rig.thumbnailer->stops, stops + 1) << "the running preview's drawing is stopped";
   EXPECT_FALSE(app->print.document_path.has_value());
   EXPECT_FALSE(app->print.target.has_value());
   EXPECT_FALSE(app->print.pending_preview.has_value());

@@ -156,6 +156,49 @@ Bytes png_header_only(std::uint32_t width, std::uint32_t height) {
   return out;
 }
 
+Bytes png_bomb(std::uint32_t width, std::uint32_t height) {
+  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes header;
+  put32(header, width);
+  put32(header, height);
+  for (std::uint8_t b : {8, 0, 0, 0, 0}) header.push_back(b);  // 8-bit grey, not interlaced
+  png_chunk(out, "IHDR", header);
+  // Every row: filter "none" and black samples.
+  png_chunk(out, "IDAT", deflate(std::string((std::size_t{width} + 1) * height, '\0')));
+  png_chunk(out, "IEND", {});
+  return out;
+}
+
+Bytes progressive_jpeg_dc_only(std::uint16_t width, std::uint16_t height) {
+  Bytes out = {0xFF, 0xD8};
+  const auto segment = [&](std::uint8_t marker, const Bytes& body) {
+    const auto length = body.size() + 2;
+    for (std::uint8_t b :
+         {std::uint8_t{0xFF}, marker, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length & 0xFF)})
+      out.push_back(b);
+    out.insert(out.end(), body.begin(), body.end());
+  };
+  Bytes quantisation(65, 1);
+  quantisation[0] = 0;
+  segment(0xDB, quantisation);
+  // Progressive, 8-bit, three components: Y sampled 2 × 2, Cb and Cr 1 × 1.
+  segment(0xC2, {8, static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height & 0xFF),
+                 static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width & 0xFF), 3, 1, 0x22, 0, 2, 0x11,
+                 0, 3, 0x11, 0});
+  // DC table 0: one symbol, "no difference", coded as the single bit 0.
+  Bytes table = {0x00, 1};
+  table.resize(17, 0);
+  table.push_back(0);
+  segment(0xC4, table);
+  // The first scan only: DC of all three, one zero bit per block.
+  segment(0xDA, {3, 1, 0x00, 2, 0x00, 3, 0x00, 0, 0, 0});
+  const std::size_t mcus = ((std::size_t{width} + 15) / 16) * ((std::size_t{height} + 15) / 16);
+  out.resize(out.size() + (mcus * 6 + 7) / 8, 0);
+  out.push_back(0xFF);
+  out.push_back(0xD9);
+  return out;
+}
+
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 Folder::Folder() {

@@ -42,6 +42,14 @@ Bytes jpeg_with_orientation(int width, int height, int orientation);
 // image stream that holds far fewer rows.
 Bytes png_header_only(std::uint32_t width, std::uint32_t height);
 
+// A grey PNG of width × height black pixels, complete and tiny on disk.
+Bytes png_bomb(std::uint32_t width, std::uint32_t height);
+
+// A progressive JPEG of width × height that holds only its first scan, all
+// blocks flat: about a bit a block on disk, while a decoder keeps every
+// coefficient of the image, 3 bytes a pixel, until the last scan.
+Bytes progressive_jpeg_dc_only(std::uint16_t width, std::uint16_t height);
+
 Bytes text(const std::string& s);
 
 // A fresh folder removed when the object goes.
