@@ -10,6 +10,7 @@
 // the cancel does not end it in time. Ending a helper is a kill: nothing of
 // it can be held by this process, and the next call starts a fresh one.
 #include "os_actions/sane_scanner.h"
+#include "posix_file/read_exactly.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -158,24 +159,10 @@ class Child {
   std::string ended_ = "it was ended";
 };
 
-enum class Got { Ok, Timeout, Closed };
+using Got = posix_file::ReadEnd;
 
-// Reads exactly `n` bytes before `deadline`.
 Got read_until(int fd, std::uint8_t* p, std::size_t n, Clock::time_point deadline) {
-  while (n > 0) {
-    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return Got::Timeout;
-    pollfd pfd{fd, POLLIN, 0};
-    const int ready = ::poll(&pfd, 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0) continue;
-    const ssize_t got = ::recv(fd, p, n, 0);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got <= 0) return Got::Closed;
-    p += got;
-    n -= static_cast<std::size_t>(got);
-  }
-  return Got::Ok;
+  return posix_file::read_exactly(fd, {p, n}, deadline);
 }
 
 Clock::time_point steady_from_ns(std::int64_t ns) { return Clock::time_point(std::chrono::nanoseconds(ns)); }
@@ -185,15 +172,7 @@ BatchResult batch_failed(std::uint32_t pages, std::string why) { return {BatchEn
 }  // namespace
 
 std::string default_scanner_helper() {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    for (const fs::path& candidate :
-         {exe.parent_path() / "pagora-scanner", exe.parent_path().parent_path() / "libexec/pagora/pagora-scanner"})
-      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return PAGORA_SCANNER_HELPER_INSTALLED;
+  return posix_file::helper_program("pagora-scanner", PAGORA_SCANNER_HELPER_INSTALLED);
 }
 
 struct SaneScanners::Helper {

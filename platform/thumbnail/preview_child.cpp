@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <new>
 
+#include "posix_file/read_exactly.h"
 #include "posix_file/unique_fd.h"
 #include "thumbnail/preview_answer.h"
 #include "thumbnail/source_file.h"
@@ -28,23 +29,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Reads exactly `n` bytes by `deadline`; false on an end, an error or the time.
 bool read_exactly(int fd, std::uint8_t* p, std::size_t n, Clock::time_point deadline) {
-  while (n > 0) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    pollfd pfd{fd, POLLIN, 0};
-    const int ready = ::poll(&pfd, 1, static_cast<int>(std::min<long long>(left, 1000)));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return false;
-    if (ready == 0) continue;
-    const ssize_t got = ::read(fd, p, n);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got <= 0) return false;
-    p += got;
-    n -= static_cast<std::size_t>(got);
-  }
-  return true;
+  return posix_file::read_exactly(fd, {p, n}, deadline) == posix_file::ReadEnd::Ok;
 }
 
 // A descriptor at 10 or above, so that the helper's 3 and 4 can be set
@@ -54,15 +40,7 @@ posix_file::UniqueFd high(int fd) { return posix_file::UniqueFd(::fcntl(fd, F_DU
 }  // namespace
 
 std::string default_preview_helper() {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    for (const fs::path& candidate :
-         {exe.parent_path() / "pagora-preview", exe.parent_path().parent_path() / "libexec/pagora/pagora-preview"})
-      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return PAGORA_PREVIEW_HELPER_INSTALLED;
+  return posix_file::helper_program("pagora-preview", PAGORA_PREVIEW_HELPER_INSTALLED);
 }
 
 Outcome PreviewChildren::draw(const std::string& path, Category category, std::uint32_t size) {
